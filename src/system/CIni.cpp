@@ -33,10 +33,13 @@ int DecimalPrefix(std::string_view text) {
     ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::uint32_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10u + std::uint32_t(text[i] - '0');
-  if (negative) value = 0u - value;
-  return static_cast<int>(value);
+  std::int64_t value = 0;
+  const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > limit) value = limit;
+  }
+  return static_cast<int>(negative ? -value : value);
 }
 
 void CIni::Parse(std::string_view text) {
@@ -120,17 +123,17 @@ std::string CIni::GetString(const std::string& section, const std::string& key, 
   return k == s->second.end() ? def : k->second;
 }
 
-std::string CIni::GetRaw(const std::string& section, const std::string& key) const {
+std::string CIni::Get(const std::string& section, const std::string& key) const {
   return GetString(section, key, std::string());
 }
 
 int CIni::GetInt(const std::string& section, const std::string& key, int def) const {
-  std::string raw = GetRaw(section, key);
+  std::string raw = Get(section, key);
   return raw.empty() ? def : DecimalPrefix(raw);
 }
 
 bool CIni::GetBool(const std::string& section, const std::string& key, bool def) const {
-  std::string raw = GetRaw(section, key);
+  std::string raw = Get(section, key);
   return raw.empty() ? def : DecimalPrefix(raw) != 0;
 }
 

@@ -26,18 +26,18 @@ TEST(Ini, ScannerTrickyInputs) {
       "noequals\n"
       "next=3\n"
       "last");
-  EXPECT_EQ(ini.GetRaw("", "top"), "level");
-  EXPECT_EQ(ini.GetRaw("SYSTEM", "BOOT"), "start.iet");
-  EXPECT_EQ(ini.GetRaw("SYSTEM", "NOTE"), "value ; note");
-  EXPECT_EQ(ini.GetRaw("SYSTEM", "PATH"), "C:\\game\\data");
-  EXPECT_EQ(ini.GetRaw("SYSTEM", "SJIS"), "\x95\x5C\x8A\x5B");
-  EXPECT_EQ(ini.GetRaw("SYSTEM", "\x95\x5Ckey"), "x");
-  EXPECT_EQ(ini.GetRaw("we]ird", "a=b"), "1");
+  EXPECT_EQ(ini.Get("", "top"), "level");
+  EXPECT_EQ(ini.Get("SYSTEM", "BOOT"), "start.iet");
+  EXPECT_EQ(ini.Get("SYSTEM", "NOTE"), "value ; note");
+  EXPECT_EQ(ini.Get("SYSTEM", "PATH"), "C:\\game\\data");
+  EXPECT_EQ(ini.Get("SYSTEM", "SJIS"), "\x95\x5C\x8A\x5B");
+  EXPECT_EQ(ini.Get("SYSTEM", "\x95\x5Ckey"), "x");
+  EXPECT_EQ(ini.Get("we]ird", "a=b"), "1");
   // A header that occurs twice keeps only its last occurrence's entries.
   EXPECT_EQ(ini.GetString("DUP", "first", "absent"), "absent");
-  EXPECT_EQ(ini.GetRaw("DUP", "second"), "2");
+  EXPECT_EQ(ini.Get("DUP", "second"), "2");
   // A line without "=" runs into the next line's key; a key at the very end gets "".
-  EXPECT_EQ(ini.GetRaw("TAIL", "noequals\nnext"), "3");
+  EXPECT_EQ(ini.Get("TAIL", "noequals\nnext"), "3");
   EXPECT_EQ(ini.GetString("TAIL", "last", "absent"), "");
 }
 
@@ -61,5 +61,6 @@ TEST(Ini, TrimKeepsMultibyteAndAllBlankText) {
   EXPECT_EQ(TrimBlanks(" \t\x81\x40 \r\n"), "\x81\x40");  // the ideographic space is not a blank here
   EXPECT_EQ(TrimBlanks(" \t "), " \t ");
   EXPECT_EQ(DecimalPrefix("  +42z"), 42);
-  EXPECT_EQ(DecimalPrefix("99999999999"), int(99999999999LL & 0xFFFFFFFF));
+  EXPECT_EQ(DecimalPrefix("99999999999"), 2147483647);
+  EXPECT_EQ(DecimalPrefix("-99999999999"), -2147483647 - 1);
 }
