@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/IPlatform.h"
+#include "app/IHostPlatform.h"
 
 namespace virelle {
 

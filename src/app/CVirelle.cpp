@@ -7,7 +7,7 @@
 
 namespace virelle {
 
-CVirelle::CVirelle(IPlatform& platform, const ArgumentMap& arguments, CScriptedInput scripted,
+CVirelle::CVirelle(IHostPlatform& platform, const ArgumentMap& arguments, CScriptedInput scripted,
                    std::string shellDirectory)
     : platform_(platform),
       shellDirectory_(std::move(shellDirectory)),

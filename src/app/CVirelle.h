@@ -7,14 +7,14 @@
 #include "app/CFps.h"
 #include "app/CScreenFit.h"
 #include "app/CScriptedInput.h"
-#include "app/IPlatform.h"
+#include "app/IHostPlatform.h"
 #include "system/CDynamicVariables.h"
 
 namespace virelle {
 
 class CVirelle {
  public:
-  CVirelle(IPlatform& platform, const ArgumentMap& arguments, CScriptedInput scripted, std::string shellDirectory);
+  CVirelle(IHostPlatform& platform, const ArgumentMap& arguments, CScriptedInput scripted, std::string shellDirectory);
   ~CVirelle();
 
   // Creates the window, the scene and the interpreter and boots it; true on failure.
@@ -30,10 +30,10 @@ class CVirelle {
   void Render();
   void RequestClose();
 
-  IPlatform& platform_;
+  IHostPlatform& platform_;
   std::string shellDirectory_;  // where scripted screenshots are written
   ArgumentMap arguments_;
-  std::unique_ptr<IPlatformWindow> window_;
+  std::unique_ptr<IHostWindow> window_;
   CScriptedInput scripted_;
   CFps fps_;
   CScreenFit fit_;

@@ -1,10 +1,10 @@
-#include "app/IPlatform.h"
+#include "app/IHostPlatform.h"
 #include "platform/headless/CHeadlessPlatform.h"
 #include "platform/sdl/CSdlPlatform.h"
 
 namespace virelle {
 
-std::unique_ptr<IPlatform> CreatePlatform(bool headless) {
+std::unique_ptr<IHostPlatform> CreatePlatform(bool headless) {
   return headless ? CreateHeadlessPlatform() : CreateSdlPlatform();
 }
 

@@ -8,7 +8,7 @@
 
 #include "app/AppMessages.h"
 #include "app/CVirelle.h"
-#include "app/IPlatform.h"
+#include "app/IHostPlatform.h"
 #include "encoding/LocalText.h"
 #include "system/CDynamicVariables.h"
 #include "system/CFileName.h"
@@ -148,7 +148,7 @@ int RunVirelle(const std::vector<std::string>& args) {
   fs::current_path(ToOs(game.empty() ? std::string("\\") : game), ec);
   dv.SetString("GameDataPath", game);
 
-  std::unique_ptr<IPlatform> platform = CreatePlatform(arguments.count("headless") != 0);
+  std::unique_ptr<IHostPlatform> platform = CreatePlatform(arguments.count("headless") != 0);
   const std::string mainArchive = ChooseMainArchive(exe, game);
   (void)mainArchive;
 

@@ -10,7 +10,7 @@ std::uint32_t HeadlessFrameTime(std::uint64_t index) {
 
 namespace {
 
-class CHeadlessWindow : public IPlatformWindow {
+class CHeadlessWindow : public IHostWindow {
  public:
   CHeadlessWindow(int w, int h) : w_(w), h_(h) {}
   int ClientWidth() const override { return w_; }
@@ -26,13 +26,13 @@ class CHeadlessWindow : public IPlatformWindow {
   bool fullScreen_ = false;
 };
 
-class CHeadlessPlatform : public IPlatform {
+class CHeadlessPlatform : public IHostPlatform {
  public:
   bool IsHeadless() const override { return true; }
   // A desktop large enough for any game window: the fit is always 1:1.
   int ScreenWidth() const override { return 16384; }
   int ScreenHeight() const override { return 16384; }
-  bool CreateWindow(const SWindowParams& p, std::unique_ptr<IPlatformWindow>& out) override {
+  bool CreateWindow(const SWindowParams& p, std::unique_ptr<IHostWindow>& out) override {
     out = std::make_unique<CHeadlessWindow>(p.width > 0 ? p.width : 800, p.height > 0 ? p.height : 600);
     return false;
   }
@@ -54,6 +54,6 @@ class CHeadlessPlatform : public IPlatform {
 
 }  // namespace
 
-std::unique_ptr<IPlatform> CreateHeadlessPlatform() { return std::make_unique<CHeadlessPlatform>(); }
+std::unique_ptr<IHostPlatform> CreateHeadlessPlatform() { return std::make_unique<CHeadlessPlatform>(); }
 
 }  // namespace virelle

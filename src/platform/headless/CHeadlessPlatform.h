@@ -4,11 +4,11 @@
 // every run of the same game and input is the same, frame for frame.
 #include <memory>
 
-#include "app/IPlatform.h"
+#include "app/IHostPlatform.h"
 
 namespace virelle {
 
-std::unique_ptr<IPlatform> CreateHeadlessPlatform();
+std::unique_ptr<IHostPlatform> CreateHeadlessPlatform();
 
 // The virtual clock's time of frame `index`.
 std::uint32_t HeadlessFrameTime(std::uint64_t index);

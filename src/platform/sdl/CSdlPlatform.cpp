@@ -39,7 +39,7 @@ int VirtualKeyFromSdlScancode(int sc) {
 
 namespace {
 
-class CSdlWindow : public IPlatformWindow {
+class CSdlWindow : public IHostWindow {
  public:
   CSdlWindow(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {}
   ~CSdlWindow() override {
@@ -89,7 +89,7 @@ class CSdlWindow : public IPlatformWindow {
   bool fullScreen_ = false;
 };
 
-class CSdlPlatform : public IPlatform {
+class CSdlPlatform : public IHostPlatform {
  public:
   CSdlPlatform() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -101,7 +101,7 @@ class CSdlPlatform : public IPlatform {
   int ScreenWidth() const override { return DesktopSize().w; }
   int ScreenHeight() const override { return DesktopSize().h; }
 
-  bool CreateWindow(const SWindowParams& p, std::unique_ptr<IPlatformWindow>& out) override {
+  bool CreateWindow(const SWindowParams& p, std::unique_ptr<IHostWindow>& out) override {
     if (!videoOk_) return true;
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (p.frameless) flags |= SDL_WINDOW_BORDERLESS;
@@ -220,6 +220,6 @@ class CSdlPlatform : public IPlatform {
 
 }  // namespace
 
-std::unique_ptr<IPlatform> CreateSdlPlatform() { return std::make_unique<CSdlPlatform>(); }
+std::unique_ptr<IHostPlatform> CreateSdlPlatform() { return std::make_unique<CSdlPlatform>(); }
 
 }  // namespace virelle

@@ -3,11 +3,11 @@
 // virtual-key codes, message boxes, and the system clock.
 #include <memory>
 
-#include "app/IPlatform.h"
+#include "app/IHostPlatform.h"
 
 namespace virelle {
 
-std::unique_ptr<IPlatform> CreateSdlPlatform();
+std::unique_ptr<IHostPlatform> CreateSdlPlatform();
 
 // Windows virtual-key code of an SDL scancode; 0 when the key has none.
 int VirtualKeyFromSdlScancode(int scancode);

@@ -48,9 +48,9 @@ struct SFrameView {
   int pitch = 0;  // in pixels
 };
 
-class IPlatformWindow {
+class IHostWindow {
  public:
-  virtual ~IPlatformWindow() = default;
+  virtual ~IHostWindow() = default;
   virtual int ClientWidth() const = 0;
   virtual int ClientHeight() const = 0;
   virtual void SetTitle(const std::string& utf8) = 0;
@@ -62,15 +62,15 @@ class IPlatformWindow {
   virtual void SetFixedSize() = 0;
 };
 
-class IPlatform {
+class IHostPlatform {
  public:
-  virtual ~IPlatform() = default;
+  virtual ~IHostPlatform() = default;
   virtual bool IsHeadless() const = 0;
   // Desktop size in pixels.
   virtual int ScreenWidth() const = 0;
   virtual int ScreenHeight() const = 0;
   // True on failure.
-  virtual bool CreateWindow(const SWindowParams& params, std::unique_ptr<IPlatformWindow>& out) = 0;
+  virtual bool CreateWindow(const SWindowParams& params, std::unique_ptr<IHostWindow>& out) = 0;
   // Appends every pending event; returns at once.
   virtual void PollEvents(std::vector<SPlatformEvent>& out) = 0;
   // Milliseconds of the engine clock, and a sleep on it.
@@ -86,6 +86,6 @@ class IPlatform {
 
 // The platform for this run. A windowed run without a display fails its window
 // creation; headless runs never touch a display or an audio device.
-std::unique_ptr<IPlatform> CreatePlatform(bool headless);
+std::unique_ptr<IHostPlatform> CreatePlatform(bool headless);
 
 }  // namespace virelle
