@@ -62,7 +62,7 @@ class CSdlWindow : public IHostWindow {
     if (!frame.pixels || frame.width <= 0 || frame.height <= 0) return;
     if (!texture_ || textureW_ != frame.width || textureH_ != frame.height) {
       if (texture_) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame.width,
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.width,
                                    frame.height);
       textureW_ = frame.width;
       textureH_ = frame.height;
