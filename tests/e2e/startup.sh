@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The process entry: start-up errors, exit statuses and the game folder argument.
 set -u
-build=$1
+build=$(cd "$1" && pwd)
 virelle="$build/virelle"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
