@@ -35,4 +35,11 @@ CScreenFit CScreenFit::Compute(int bw, int bh, int sw, int sh, bool sideCut) {
 int CScreenFit::MapX(int x) const { return int(std::floor((float(x) - offsetX) * inputScale + 0.5f)); }
 int CScreenFit::MapY(int y) const { return int(std::floor((float(y) - offsetY) * inputScale + 0.5f)); }
 
+void KeepAspect(int oldW, int oldH, float ratio, int& newW, int& newH) {
+  if (ratio <= 0.0f) return;
+  (void)oldH;
+  if (newW == oldW && newH != oldH) newW = int(float(newH) * ratio);
+  else newH = int(float(newW) / ratio);
+}
+
 }  // namespace virelle

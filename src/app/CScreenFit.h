@@ -24,4 +24,9 @@ struct CScreenFit {
   int MapY(int y) const;
 };
 
+// The client size a fixed-aspect window keeps after the user resized it from
+// `oldW` x `oldH` to `newW` x `newH`: when only the height changed the width
+// follows it, otherwise the height follows the width (both truncated).
+void KeepAspect(int oldW, int oldH, float ratio, int& newW, int& newH);
+
 }  // namespace virelle

@@ -68,7 +68,11 @@ bool CVirelle::Create() {
   if (CreateWindowWithFitting(params)) return true;
   const bool madeSmaller = (params.width > 0 && window_->ClientWidth() < params.width) ||
                            (params.height > 0 && window_->ClientHeight() < params.height);
-  keyState_.SetClientSize(window_->ClientWidth(), window_->ClientHeight());
+  clientW_ = window_->ClientWidth();
+  clientH_ = window_->ClientHeight();
+  keyState_.SetClientSize(clientW_, clientH_);
+  fixedAspect_ = dv.GetBool("ini.FixedAspectRatio");
+  aspect_ = clientH_ > 0 ? float(clientW_) / float(clientH_) : 0.0f;
 
   const bool forceSoftware = arguments_.count("fsr") != 0 || dv.GetBool("ini.ForceSoftwareRender");
   if (scene_.Init(window_->ClientWidth(), window_->ClientHeight(), forceSoftware)) return true;
@@ -152,14 +156,22 @@ void CVirelle::HandleEvent(const SPlatformEvent& e) {
       break;
     case SPlatformEvent::Wheel: input_.OnWheel(e.code > 0); return;
     case SPlatformEvent::Maximized: ToggleFullScreen(); return;
-    case SPlatformEvent::Resized:
-      keyState_.SetClientSize(e.x, e.y);
+    case SPlatformEvent::Resized: {
+      int w = e.x, h = e.y;
+      if (fixedAspect_ && !window_->IsFullScreen()) {
+        KeepAspect(clientW_, clientH_, aspect_, w, h);
+        if (w != e.x || h != e.y) window_->SetClientSize(w, h);
+      }
+      clientW_ = w;
+      clientH_ = h;
+      keyState_.SetClientSize(w, h);
       if (!scene_.IsSoftwareMode()) {
-        scene_.Refit(e.x, e.y);
+        scene_.Refit(w, h);
         const CScreenFit& fit = scene_.Fit();
         input_.SetLogicalMapping(fit.inputScale, int(std::lround(fit.offsetX)), int(std::lround(fit.offsetY)));
       }
       return;
+    }
     default: break;
   }
   keyState_.Apply(e);

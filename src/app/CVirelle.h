@@ -56,6 +56,9 @@ class CVirelle {
   std::uint64_t frame_ = 0;
   std::uint64_t frameLimit_ = 0;  // 0: no limit
   bool quit_ = false;
+  int clientW_ = 0, clientH_ = 0;
+  bool fixedAspect_ = false;
+  float aspect_ = 0.0f;
   bool screenSaver_ = false;
   bool saverPointSet_ = false;
   int saverX_ = 0, saverY_ = 0;

@@ -60,6 +60,8 @@ class IHostWindow {
   virtual bool IsFullScreen() const = 0;
   // Disallow user resizing (the software renderer cannot scale).
   virtual void SetFixedSize() = 0;
+  // Changes the client size (the fixed aspect ratio corrects a user's resize with it).
+  virtual void SetClientSize(int width, int height) = 0;
 };
 
 class IHostPlatform {

@@ -20,6 +20,10 @@ class CHeadlessWindow : public IHostWindow {
   void SetFullScreen(bool on) override { fullScreen_ = on; }
   bool IsFullScreen() const override { return fullScreen_; }
   void SetFixedSize() override {}
+  void SetClientSize(int width, int height) override {
+    w_ = width;
+    h_ = height;
+  }
 
  private:
   int w_, h_;

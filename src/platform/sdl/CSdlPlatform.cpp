@@ -80,6 +80,7 @@ class CSdlWindow : public IHostWindow {
   }
   bool IsFullScreen() const override { return fullScreen_; }
   void SetFixedSize() override { SDL_SetWindowResizable(window_, SDL_FALSE); }
+  void SetClientSize(int width, int height) override { SDL_SetWindowSize(window_, width, height); }
 
  private:
   SDL_Window* window_;

@@ -136,3 +136,14 @@ TEST(ScriptedInput, ParsesEveryVerbAndRejectsBadLines) {
   EXPECT_EQ(CScriptedInput::KeyCode("13"), 13);
   EXPECT_EQ(CScriptedInput::KeyCode("256"), -1);
 }
+
+TEST(ScreenFit, FixedAspectFollowsTheChangedSide) {
+  int w = 1000, h = 600;  // the right edge dragged: the height follows
+  KeepAspect(800, 600, 800.0f / 600.0f, w, h);
+  EXPECT_EQ(w, 1000);
+  EXPECT_EQ(h, 750);
+  w = 800, h = 300;  // the bottom edge dragged: the width follows
+  KeepAspect(800, 600, 800.0f / 600.0f, w, h);
+  EXPECT_EQ(w, 400);
+  EXPECT_EQ(h, 300);
+}
