@@ -1,0 +1,198 @@
+#include "script/CKelParser.h"
+
+#include <map>
+
+#include "encoding/LocalText.h"
+#include "script/ScriptMessages.h"
+#include "system/CIni.h"
+
+namespace virelle {
+namespace {
+
+using RequiredTable = std::map<std::string, std::vector<std::string>, std::less<>>;
+
+const RequiredTable& Required() {
+  static const RequiredTable table = [] {
+    RequiredTable t = {
+        {"&linetag", {"allow"}},
+        {"&autoinsert", {"target"}},
+        {"calllua", {"function"}},
+        {"debug", {"mode"}},
+        {"caption", {"data"}},
+        {"direction", {"dir"}},
+        {"openbrowser", {"url"}},
+        {"autosave", {"allow"}},
+        {"rclick", {"allow"}},
+        {"save", {"file"}},
+        {"load", {"file"}},
+        {"slider", {"x", "y", "background_path", "controller_path", "var_min", "var_max", "var_name", "id"}},
+        {"uidel", {"id"}},
+        {"scetween", {"mode", "type"}},
+        {"ruby", {"text"}},
+        {"automode", {"allow"}},
+        {"skip", {"allow"}},
+        {"hide", {"allow"}},
+        {"exec", {"command"}},
+        {"lyc", {"id", "file"}},
+        {"lydel", {"id"}},
+        {"lyprop", {"id"}},
+        {"lytween", {"id", "from", "to", "msec", "param"}},
+        {"lytweendel", {"id"}},
+        {"anime", {"id", "mode"}},
+        {"animedel", {"id"}},
+        {"trans", {"type"}},
+        {"splay", {"file"}},
+        {"sfadein", {"file", "time"}},
+        {"sfadeout", {"time"}},
+        {"sxfade", {"file", "time"}},
+        {"seplay", {"id", "file"}},
+        {"sefadein", {"id", "file", "time"}},
+        {"sefadeout", {"id", "time"}},
+        {"sestop", {"id"}},
+        {"video", {"file"}},
+        {"var", {"name"}},
+        {"if", {"estimate"}},
+        {"loop", {"estimate"}},
+        {"macroadd", {"file"}},
+    };
+    for (const char* event : {"setonclick", "delonclick", "setonrollover", "delonrollover", "setonrollout",
+                              "delonrollout"}) {
+      t.emplace(event, std::vector<std::string>{"id"});
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+CKelParser::CKelParser() : CKelParser(LoadTagSettings()) {}
+
+CKelParser::CKelParser(std::shared_ptr<const CIni> tagSettings) : tagSettings_(std::move(tagSettings)) {
+  AddRawTag("lua");
+}
+
+CKelParser::~CKelParser() = default;
+
+const std::vector<std::string>* CKelParser::RequiredAttributes(std::string_view name) {
+  const RequiredTable& table = Required();
+  auto it = table.find(name);
+  return it == table.end() ? nullptr : &it->second;
+}
+
+void CKelParser::Append(int type, std::string name, Attributes attributes) {
+  blocks_.push_back(std::make_shared<CScriptBlock>(type, GetLine(), std::move(name), std::move(attributes)));
+}
+
+void CKelParser::ErrorMessage(std::string_view utf8Message) {
+  Append(CScriptBlock::TYPE_ERROR, LocalText(utf8Message, GetCharset()));
+}
+
+bool CKelParser::OnText(std::string text) {
+  Append(CScriptBlock::TYPE_TEXT, std::move(text));
+  return false;
+}
+
+bool CKelParser::OnLabel(std::string label) {
+  Append(CScriptBlock::TYPE_LABEL, std::move(label));
+  return false;
+}
+
+bool CKelParser::OnError(std::string message) {
+  Append(CScriptBlock::TYPE_ERROR, std::move(message));
+  return false;
+}
+
+bool CKelParser::OnTag(std::string name, Attributes attributes) {
+  if (const std::vector<std::string>* required = RequiredAttributes(name)) {
+    for (const std::string& attribute : *required) {
+      if (attributes.count(attribute) == 0) {
+        namespace msg = script_messages;
+        const int charset = GetCharset();
+        Append(CScriptBlock::TYPE_ERROR, LocalText(msg::kMissingRequiredHead, charset) + name +
+                                             LocalText(msg::kMissingRequiredMiddle, charset) + attribute +
+                                             LocalText(msg::kMissingRequiredTail, charset));
+        return false;
+      }
+    }
+  }
+  if (!name.empty() && name[0] == '&') {
+    ApplyDirective(name, attributes);
+    return false;
+  }
+  Append(CScriptBlock::TYPE_TAG, std::move(name), std::move(attributes));
+  return false;
+}
+
+void CKelParser::ApplyDirective(const std::string& name, const Attributes& attributes) {
+  auto value = [&](const char* key) -> const std::string* {
+    auto it = attributes.find(key);
+    return it == attributes.end() ? nullptr : &it->second;
+  };
+  if (name == "&linetag") {
+    if (DecimalPrefix(*value("allow")) != 0) {
+      const std::string* prefix = value("prefix");
+      SetLineTags(true, prefix != nullptr && !prefix->empty() ? (*prefix)[0] : '\0');
+    } else {
+      SetLineTags(false, '\0');
+    }
+  } else if (name == "&autoinsert") {
+    const std::string* command = value("command");
+    std::string text = command != nullptr ? *command : std::string();
+    const std::string& target = *value("target");
+    if (target == "blankline") blankLineText_ = std::move(text);
+    else if (target == "linehead") lineHeadText_ = std::move(text);
+    else if (target == "lineend") lineEndText_ = std::move(text);
+  } else if (name == "&scpsupport") {
+    const std::string* mode = value("mode");
+    if (attributes.empty()) {
+      ClearEndOfTextCommands();
+    } else if (mode == nullptr || (*mode != "init" && *mode != "add" && *mode != "addsp")) {
+      ErrorMessage(script_messages::kScpSupportBadMode);
+    } else if (*mode == "init") {
+      ClearEndOfTextCommands();
+    } else {
+      const std::string* command = value("command");
+      std::string text = command != nullptr ? *command : std::string();
+      if (const std::string* character = value("char")) AddEndOfTextCommand(*character, std::move(text));
+      else AddEndOfTextCommand(std::move(text));
+    }
+  } else {
+    ErrorMessage(script_messages::kUnknownPreprocessor);
+  }
+}
+
+bool CKelParser::OnLineTag(std::string name, Arguments arguments) {
+  if (!tagSettings_) {
+    ErrorMessage(script_messages::kLineTagWithoutSettings);
+    return false;
+  }
+  Attributes attributes;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string attribute = tagSettings_->Get(name, std::to_string(i));
+    if (attribute.empty()) {
+      ErrorMessage(script_messages::kLineTagSettingMissing);
+      return false;
+    }
+    attributes[std::move(attribute)] = std::move(arguments[i]);
+  }
+  return OnTag(std::move(name), std::move(attributes));
+}
+
+// Insertion texts are copied before parsing: a directive inside one may replace it.
+bool CKelParser::OnBlankLine() {
+  if (!blankLineText_.empty()) ParseInPlace(std::string(blankLineText_));
+  return false;
+}
+
+bool CKelParser::OnLineHead(std::size_t) {
+  if (!lineHeadText_.empty()) ParseInPlace(std::string(lineHeadText_));
+  return false;
+}
+
+bool CKelParser::OnLineEnd(std::size_t) {
+  if (!lineEndText_.empty()) ParseInPlace(std::string(lineEndText_));
+  return false;
+}
+
+}  // namespace virelle

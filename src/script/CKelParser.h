@@ -1,0 +1,56 @@
+#pragma once
+// The engine's script parser: builds CScriptBlock records from the tokenizer's hooks,
+// checks required attributes and applies the preprocessing rules ("&" directives,
+// line tags named through tag.ini, automatic insertions, end-of-text commands).
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/CScriptBlock.h"
+#include "script/CScriptParser.h"
+
+namespace virelle {
+
+class CIni;
+
+class CKelParser : public CScriptParser {
+ public:
+  // Reads "tag.ini" through the file layer (absent when it cannot be opened).
+  CKelParser();
+  // Uses `tagSettings` as the tag settings document; null means there is none.
+  explicit CKelParser(std::shared_ptr<const CIni> tagSettings);
+  ~CKelParser() override;
+
+  const ScriptBlockList& GetBlocks() const { return blocks_; }
+  // Moves the produced blocks out (the parser's list is left empty).
+  ScriptBlockList TakeBlocks() { return std::move(blocks_); }
+
+  // The attributes tag `name` must carry, or null when it requires none.
+  static const std::vector<std::string>* RequiredAttributes(std::string_view name);
+  // Reads the tag settings document "tag.ini" through the file layer; null when absent.
+  static std::shared_ptr<const CIni> LoadTagSettings();
+
+ protected:
+  bool OnLineHead(std::size_t offset) override;
+  bool OnText(std::string text) override;
+  bool OnLineEnd(std::size_t offset) override;
+  bool OnLabel(std::string label) override;
+  bool OnTag(std::string name, Attributes attributes) override;
+  bool OnLineTag(std::string name, Arguments arguments) override;
+  bool OnError(std::string message) override;
+  bool OnBlankLine() override;
+
+ private:
+  void Append(int type, std::string name, Attributes attributes = {});
+  void ErrorMessage(std::string_view utf8Message);
+  void ApplyDirective(const std::string& name, const Attributes& attributes);
+
+  ScriptBlockList blocks_;
+  std::shared_ptr<const CIni> tagSettings_;
+  std::string blankLineText_;
+  std::string lineHeadText_;
+  std::string lineEndText_;
+};
+
+}  // namespace virelle
