@@ -101,32 +101,11 @@ bool CKelLua::Call(std::string_view functionName, const LuaAttributes& arguments
   return CallGlobal(functionName, &kEngineObjectKey, values);
 }
 
-void CKelLua::LogFailure(const std::string& file, int line) {
-  m_host.Log(1, FormatLine(msg::kBlockError, {file, std::to_string(line), GetErrorText()}));
-}
-
-bool CKelLua::RunScriptBlock(const std::string& file, int line, std::string_view script) {
-  if (!RunChunk(script)) return false;
-  LogFailure(file, line);
-  return true;
-}
-
 bool CKelLua::CallTag(const std::string& file, int line, const LuaAttributes& attributes) {
   auto function = attributes.find("function");
   if (!Call(function == attributes.end() ? std::string_view() : std::string_view(function->second), attributes))
     return false;
-  LogFailure(file, line);
-  return true;
-}
-
-bool CKelLua::RunHandler(ELuaHandler handler) {
-  const std::string name = m_host.GetLuaHandler(handler);
-  if (name.empty() || !Call(name, {})) return false;
-  std::string_view format = handler == ELuaHandler::EnterFrame    ? msg::kEnterFrameError
-                            : handler == ELuaHandler::ClickWaitIn ? msg::kClickWaitInError
-                                                                  : msg::kClickWaitOutError;
-  m_host.Log(1, FormatLine(format, {name, GetErrorText()}));
-  m_host.SetLuaHandler(handler, std::string());
+  m_host.Log(1, FormatLine(msg::kBlockError, {file, std::to_string(line), GetErrorText()}));
   return true;
 }
 

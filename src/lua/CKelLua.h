@@ -22,17 +22,10 @@ class CKelLua : public CLua, private ILuaMethods {
   // failure, with the error text set.
   bool Call(std::string_view functionName, const LuaAttributes& arguments);
 
-  // A "lua" block met while loading `file`: runs its script; on failure logs
-  // "file(line): [Lua] error" at level 1. True on failure.
-  bool RunScriptBlock(const std::string& file, int line, std::string_view script);
-
   // The "calllua" tag at `line` of `file`: calls the function named by "function"
-  // with every attribute; on failure logs like RunScriptBlock. True on failure.
+  // with every attribute; on failure logs "file(line): [Lua] error" at level 1.
+  // True on failure.
   bool CallTag(const std::string& file, int line, const LuaAttributes& attributes);
-
-  // Calls the handler when one is set; a failing handler is logged and cleared so
-  // that it does not fail again every frame. True on failure.
-  bool RunHandler(ELuaHandler handler);
 
  private:
   CLuaValue InvokeMethod(int index, const std::vector<CLuaValue>& arguments) override;
@@ -43,7 +36,6 @@ class CKelLua : public CLua, private ILuaMethods {
   CLuaValue GetScriptBlock(const CLuaValue& argument);
   CLuaValue SetEventHandler(const CLuaValue& argument);
   CLuaValue KeyQuery(ELuaKeyQuery query, std::string_view message, const CLuaValue& argument);
-  void LogFailure(const std::string& file, int line);
 
   IKelLuaHost& m_host;
 };

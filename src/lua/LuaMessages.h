@@ -8,9 +8,6 @@ namespace virelle::lua_messages {
 // Log lines.
 inline constexpr std::string_view kDebugPrefix = "Lua: ";
 inline constexpr std::string_view kBlockError = "%s(%d): [Lua] %s";
-inline constexpr std::string_view kEnterFrameError = "[Lua] OnEnterFrame -> %s(): %s";
-inline constexpr std::string_view kClickWaitInError = "[Lua] OnClickWaitIn -> %s(): %s";
-inline constexpr std::string_view kClickWaitOutError = "[Lua] OnClickWaitOut -> %s(): %s";
 
 // Argument errors of the engine object's methods; the bytes after each method
 // name are part of the text.

@@ -193,16 +193,6 @@ TEST_F(CKelLuaTest, KeyQueriesAndMousePoint) {
   for (const auto& [query, code] : host.keyQueries) EXPECT_TRUE(code >= 0 && code <= 255);
 }
 
-TEST_F(CKelLuaTest, ScriptBlocksLogFailuresAndLaterBlocksStillRun) {
-  EXPECT_FALSE(lua.RunScriptBlock("main.iet", 3, "a = 1"));
-  EXPECT_TRUE(lua.RunScriptBlock("main.iet", 10, "b = = 2"));
-  EXPECT_FALSE(lua.RunScriptBlock("main.iet", 20, "c = a + 1"));
-  ASSERT_EQ(host.log.size(), 1u);
-  EXPECT_EQ(host.log[0].first, 1);
-  EXPECT_EQ(host.log[0].second, "main.iet(10): [Lua] [string \"b = = 2\"]:1: unexpected symbol near '='");
-  EXPECT_FALSE(lua.RunChunk("assert(c == 2)"));
-}
-
 TEST_F(CKelLuaTest, CallTagPassesEveryAttribute) {
   ASSERT_FALSE(lua.RunChunk("function f(e, t) got = t['function'] .. ',' .. t.x end"));
   EXPECT_FALSE(lua.CallTag("main.iet", 4, {{"function", "f"}, {"x", "1"}}));
@@ -210,31 +200,6 @@ TEST_F(CKelLuaTest, CallTagPassesEveryAttribute) {
   EXPECT_TRUE(lua.CallTag("main.iet", 9, {{"function", "nothere"}}));
   ASSERT_EQ(host.log.size(), 1u);
   EXPECT_EQ(host.log[0].second, "main.iet(9): [Lua] attempt to call a nil value");
-}
-
-TEST_F(CKelLuaTest, FailingHandlersAreLoggedOnceAndCleared) {
-  ASSERT_FALSE(lua.RunChunk("frames = 0\n"
-                            "function tick(e) frames = frames + 1 if frames == 2 then error('tick broke', 0) end end\n"
-                            "function win(e, extra) assert(extra == nil) wins = (wins or 0) + 1 end\n"
-                            "function wout(e) error('out broke', 0) end"));
-  host.handlers[ELuaHandler::EnterFrame] = "tick";
-  host.handlers[ELuaHandler::ClickWaitIn] = "win";
-  host.handlers[ELuaHandler::ClickWaitOut] = "wout";
-  for (int frame = 0; frame < 5; ++frame) lua.RunHandler(ELuaHandler::EnterFrame);
-  EXPECT_FALSE(lua.RunHandler(ELuaHandler::ClickWaitIn));
-  EXPECT_TRUE(lua.RunHandler(ELuaHandler::ClickWaitOut));
-  EXPECT_FALSE(lua.RunHandler(ELuaHandler::ClickWaitOut));
-  EXPECT_FALSE(lua.RunChunk("assert(frames == 2 and wins == 1)")) << lua.GetErrorText();
-  ASSERT_EQ(host.log.size(), 2u);
-  EXPECT_EQ(host.log[0], (std::pair<int, std::string>{1, "[Lua] OnEnterFrame -> tick(): tick broke"}));
-  EXPECT_EQ(host.log[1], (std::pair<int, std::string>{1, "[Lua] OnClickWaitOut -> wout(): out broke"}));
-  EXPECT_EQ(host.handlers[ELuaHandler::EnterFrame], "");
-  EXPECT_EQ(host.handlers[ELuaHandler::ClickWaitIn], "win");
-  EXPECT_EQ(host.handlers[ELuaHandler::ClickWaitOut], "");
-
-  host.handlers[ELuaHandler::ClickWaitIn] = "gone";
-  EXPECT_TRUE(lua.RunHandler(ELuaHandler::ClickWaitIn));
-  EXPECT_EQ(host.log.back().second, "[Lua] OnClickWaitIn -> gone(): attempt to call a nil value");
 }
 
 // "tag" and "setScriptStack" from inside a Lua call that a tag started.
