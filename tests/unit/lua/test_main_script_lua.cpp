@@ -21,7 +21,7 @@ class MainScriptLuaTest : public ::testing::Test {
   CMainScript script{nullptr, [this](const std::string& name, int charset, ScriptBlockList& blocks) {
                        auto found = files.find(name);
                        if (found == files.end()) return true;
-                       blocks = ParseScriptText(found->second, charset, false);
+                       blocks = ParseScriptText(found->second, charset);
                        return false;
                      }};
   CMainScriptLua bridge{script};
