@@ -1,5 +1,6 @@
 #include "app/CScene.h"
 
+#include "file/CPackFile.h"
 #include "graphics/soft/CSoftLayer.h"
 #include "system/CDynamicVariables.h"
 
@@ -15,6 +16,7 @@ bool CScene::Init(int width, int height, bool forceSoftware) {
   window.height = height;
   if (renderer_.Init(window)) return true;
   softwareMode_ = renderer_.GetActiveRenderer() == soft_;
+  files_ = std::make_shared<CKelPackFileFactory>();
 
   logicalWidth_ = dv.GetInt("ini.Width");
   logicalHeight_ = dv.GetInt("ini.Height");

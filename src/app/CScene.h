@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/CScreenFit.h"
+#include "file/CFile.h"
 #include "graphics/CGraphicRenderer.h"
 #include "graphics/soft/CSoftRenderer.h"
 
@@ -24,11 +25,14 @@ class CScene {
   const CScreenFit& Fit() const { return fit_; }
   bool IsSoftwareMode() const { return softwareMode_; }
   CGraphicRenderer& Renderer() { return renderer_; }
+  // The archive-aware file factory every game file is opened through.
+  const std::shared_ptr<CFileFactory>& Files() const { return files_; }
   // The software back end's frame (the picture presented and captured by screenshots).
   CSoftRenderer* SoftwareFrame() { return soft_.get(); }
 
  private:
   CGraphicRenderer renderer_;
+  std::shared_ptr<CFileFactory> files_;
   std::shared_ptr<CSoftRenderer> soft_;
   CScreenFit fit_;
   int logicalWidth_ = 0;

@@ -7,10 +7,12 @@
 
 #include "app/AppMessages.h"
 #include "encoding/LocalText.h"
+#include "file/CPackFile.h"
 #include "graphics/CPng.h"
 #include "graphics/Tween.h"
 #include "interpreter/CMainScript.h"
 #include "interpreter/ScriptReader.h"
+#include "lua/CMainScriptLua.h"
 #include "system/CIni.h"
 
 namespace virelle {
@@ -37,7 +39,8 @@ CVirelle::CVirelle(IHostPlatform& platform, const ArgumentMap& arguments, CScrip
       services_(platform_, scripted_) {}
 
 CVirelle::~CVirelle() {
-  // The interpreter goes before the scene it draws into.
+  // The Lua bridge unregisters from the interpreter, which goes before the scene it draws into.
+  lua_.reset();
   script_.reset();
 }
 
@@ -93,8 +96,9 @@ bool CVirelle::Create() {
   services_.SetClock([this] { return platform_.NowMs(); });
   ScriptServices services;
   services.platform = &services_;
-  script_ = std::make_unique<CMainScript>(&input_, MakeFileScriptReader(), services);
+  script_ = std::make_unique<CMainScript>(&input_, MakeFileScriptReader(scene_.Files()), services);
   if (platform_.IsHeadless()) script_->Random().seed(platform_.NowMs() / 1000);
+  lua_ = std::make_unique<CMainScriptLua>(*script_);
 
   if (scene_.IsSoftwareMode()) {
     if (madeSmaller) {
