@@ -33,15 +33,16 @@ void CScene::Refit(int backBufferWidth, int backBufferHeight) {
 
 void CScene::Update(std::uint32_t now) { (void)now; }
 
-void CScene::Render() {
+bool CScene::Render() {
+  // Nothing draws on the frame yet, so after the first clears every frame is the
+  // same black picture: present it again only when the window lost it.
+  if (clearCountdown_ == 0 && !invalid_) return false;
+  invalid_ = false;
   renderer_.RenderStart();
-  if (clearCountdown_ > 0) {
-    --clearCountdown_;
-    renderer_.Clear();
-  } else {
-    renderer_.Clear();  // nothing draws on the frame yet: keep it black
-  }
+  if (clearCountdown_ > 0) --clearCountdown_;
+  renderer_.Clear();
   renderer_.RenderEnd();
+  return true;
 }
 
 }  // namespace virelle

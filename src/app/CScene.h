@@ -18,7 +18,11 @@ class CScene {
 
   void Refit(int backBufferWidth, int backBufferHeight);
   void Update(std::uint32_t now);
-  void Render();
+  // Draws and presents the frame; a frame that would give the same picture as the
+  // one on screen is skipped. Returns whether it drew.
+  bool Render();
+  // The window needs its picture again (uncovered, resized, restored).
+  void Invalidate() { invalid_ = true; }
 
   int LogicalWidth() const { return logicalWidth_; }
   int LogicalHeight() const { return logicalHeight_; }
@@ -40,6 +44,7 @@ class CScene {
   bool sideCut_ = false;
   bool softwareMode_ = true;
   int clearCountdown_ = 2;
+  bool invalid_ = true;
 };
 
 }  // namespace virelle

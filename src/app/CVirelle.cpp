@@ -160,6 +160,7 @@ void CVirelle::HandleEvent(const SPlatformEvent& e) {
       break;
     case SPlatformEvent::Wheel: input_.OnWheel(e.code > 0); return;
     case SPlatformEvent::Maximized: ToggleFullScreen(); return;
+    case SPlatformEvent::Exposed: scene_.Invalidate(); return;
     case SPlatformEvent::Resized: {
       int w = e.x, h = e.y;
       if (fixedAspect_ && !window_->IsFullScreen()) {
@@ -169,6 +170,7 @@ void CVirelle::HandleEvent(const SPlatformEvent& e) {
       clientW_ = w;
       clientH_ = h;
       keyState_.SetClientSize(w, h);
+      scene_.Invalidate();
       if (!scene_.IsSoftwareMode()) {
         scene_.Refit(w, h);
         const CScreenFit& fit = scene_.Fit();
