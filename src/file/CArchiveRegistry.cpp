@@ -76,11 +76,12 @@ bool ReadPackArchive(CFile& file, const std::string* archiveName, CArchiveRegist
     if (count == 0) return true;
     auto records = ReadBlock(file, fileSize, std::uint64_t{count} * kPf0RecordSize);
     archive.storage.push_back(records);
-    entries.reserve(records->size() / kPf0RecordSize);
     std::uint32_t read = ReadPackFixedRecords(*records, count, [&](std::string_view name, std::int32_t offset,
                                                                    std::int32_t size) {
-      entries[name] = {archiveName, static_cast<std::int32_t>(static_cast<std::uint32_t>(offset) + start), size};
+      const auto physical = static_cast<std::int32_t>(static_cast<std::uint32_t>(offset) + start);
+      entries.Append(name, {archiveName, physical, size});
     });
+    entries.Index(true);
     return read != count;
   }
 
@@ -88,10 +89,10 @@ bool ReadPackArchive(CFile& file, const std::string* archiveName, CArchiveRegist
   auto index = ReadBlock(file, fileSize, length);
   if (format == PACK_PF3) ScramblePackIndex(reinterpret_cast<std::uint8_t*>(index->data()), index->size());
   archive.storage.push_back(index);
-  entries.reserve(index->size() / 16);
   ReadPackRecordIndex(*index, format != PACK_PF1, [&](std::string_view name, std::int32_t offset, std::int32_t size) {
-    entries.emplace(name, CPackFile::CPackedFile{archiveName, offset, size});
+    entries.Append(name, {archiveName, offset, size});
   });
+  entries.Index(false);
   return false;
 }
 
@@ -110,8 +111,7 @@ const CArchiveRegistry::CArchive* CArchiveRegistry::Find(const std::string& arch
 const CPackFile::CPackedFile* CArchiveRegistry::FindEntry(const std::string& archive, std::string_view name) const {
   const CArchive* found = Find(archive);
   if (!found) return nullptr;
-  auto it = found->entries.find(name);
-  return it == found->entries.end() ? nullptr : &it->second;
+  return found->entries.Find(name);
 }
 
 bool CArchiveRegistry::Mount(const std::string& archive, bool single) {
@@ -131,7 +131,10 @@ bool CArchiveRegistry::Mount(const std::string& archive, bool single) {
     const std::string partName = archive + part;
     if (Mount(partName, true)) continue;
     const CArchive& mounted = archives_.find(partName)->second;
-    for (const auto& [name, entry] : mounted.entries) whole.entries.insert_or_assign(name, entry);
+    mounted.entries.ForEach([&](std::string_view name, const CPackFile::CPackedFile& entry) {
+      whole.entries.Append(name, entry);
+    });
+    whole.entries.Index(true);
     whole.storage.insert(whole.storage.end(), mounted.storage.begin(), mounted.storage.end());
   }
   return false;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "file/CPackEntryMap.h"
 #include "file/CPackFile.h"
 
 namespace virelle {
@@ -15,7 +16,7 @@ namespace virelle {
 class CArchiveRegistry {
  public:
   struct CArchive {
-    std::unordered_map<std::string_view, CPackFile::CPackedFile> entries;
+    CPackEntryMap entries;
     // The bytes the entry names point into.
     std::vector<std::shared_ptr<const std::string>> storage;
   };

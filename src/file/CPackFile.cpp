@@ -124,7 +124,7 @@ bool CPackFile::ListFiles(const std::string& archive, std::vector<std::string>& 
   names.clear();
   if (const auto* mounted = CArchiveRegistry::GetInstance().Find(archive)) {
     names.reserve(mounted->entries.size());
-    for (const auto& [name, entry] : mounted->entries) names.emplace_back(name);
+    mounted->entries.ForEach([&](std::string_view name, const CPackedFile&) { names.emplace_back(name); });
   }
   return false;
 }
