@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "file/PackFormat.h"
+#include "file/OsFileSystem.h"
 #include "file/PackIndex.h"
 
 namespace virelle {
@@ -76,6 +77,7 @@ bool ReadPackArchive(CFile& file, const std::string* archiveName, CArchiveRegist
     if (count == 0) return true;
     auto records = ReadBlock(file, fileSize, std::uint64_t{count} * kPf0RecordSize);
     archive.storage.push_back(records);
+    entries.Reserve(records->size() / kPf0RecordSize);
     std::uint32_t read = ReadPackFixedRecords(*records, count, [&](std::string_view name, std::int32_t offset,
                                                                    std::int32_t size) {
       const auto physical = static_cast<std::int32_t>(static_cast<std::uint32_t>(offset) + start);
@@ -89,6 +91,7 @@ bool ReadPackArchive(CFile& file, const std::string* archiveName, CArchiveRegist
   auto index = ReadBlock(file, fileSize, length);
   if (format == PACK_PF3) ScramblePackIndex(reinterpret_cast<std::uint8_t*>(index->data()), index->size());
   archive.storage.push_back(index);
+  entries.Reserve(index->size() / 24);  // an entry takes 12 index bytes at least, in practice more
   ReadPackRecordIndex(*index, format != PACK_PF1, [&](std::string_view name, std::int32_t offset, std::int32_t size) {
     entries.Append(name, {archiveName, offset, size});
   });
@@ -125,8 +128,11 @@ bool CArchiveRegistry::Mount(const std::string& archive, bool single) {
   file.Close();
   if (single) return false;
 
+  // Parts "<archive>.000" to ".999", in ascending order; only those that exist are
+  // tried (the others would fail to open), so gaps are allowed.
   char part[16];
-  for (int k = 0; k <= 999; ++k) {
+  for (int k : OsFindNumberedSiblings(archive)) {
+    if (k < 0 || k > 999) continue;
     std::snprintf(part, sizeof part, ".%03d", k);
     const std::string partName = archive + part;
     if (Mount(partName, true)) continue;

@@ -26,6 +26,20 @@ CPackEntryMap::CSlot& CPackEntryMap::Probe(std::string_view name, std::size_t ha
   }
 }
 
+CPackEntryMap::CSlot& CPackEntryMap::ProbeItem(std::uint32_t index, std::size_t hash) {
+  const std::size_t mask = slots_.size() - 1;
+  const std::uint32_t tag = Tag(hash);
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    CSlot& slot = slots_[i];
+    if (slot.item == 0) return slot;
+    if (slot.tag == tag) {
+      const CItem& item = items_[slot.item - 1];
+      const CItem& wanted = items_[index];
+      if (item.length == wanted.length && std::memcmp(item.name, wanted.name, wanted.length) == 0) return slot;
+    }
+  }
+}
+
 void CPackEntryMap::Insert(std::string_view name, const CPackedFile& entry, bool replace) {
   Append(name, entry);
   Index(replace);
@@ -42,7 +56,9 @@ void CPackEntryMap::Index(bool replace) {
   std::vector<std::size_t> hashes(count);
   for (std::size_t i = 0; i < count; ++i) hashes[i] = Hash({items_[first + i].name, items_[first + i].length});
   // A stable counting sort by the region of the slot array each name starts probing
-  // in: entries of one name keep their order, so replacing works as one by one.
+  // in, so that the slots are visited in address order; entries of one name keep
+  // their order, so replacing works as one by one. The sorted list carries the hash
+  // along: an item itself is read only when its slot holds the same hash tag.
   constexpr std::size_t kRegions = 1024;
   const std::size_t mask = slots_.size() - 1;
   std::size_t shift = 0;
@@ -50,21 +66,26 @@ void CPackEntryMap::Index(bool replace) {
   std::vector<std::uint32_t> start(kRegions + 1, 0);
   for (std::size_t hash : hashes) ++start[((hash & mask) >> shift) + 1];
   for (std::size_t r = 0; r < kRegions; ++r) start[r + 1] += start[r];
-  std::vector<std::uint32_t> order(count);
-  for (std::size_t i = 0; i < count; ++i) order[start[(hashes[i] & mask) >> shift]++] = static_cast<std::uint32_t>(i);
+  struct CPending {
+    std::size_t hash;
+    std::uint32_t item;
+  };
+  std::vector<CPending> sorted(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    sorted[start[(hashes[i] & mask) >> shift]++] = {hashes[i], static_cast<std::uint32_t>(first + i)};
+  }
 
   bool duplicates = false;
-  for (std::uint32_t i : order) {
-    CItem& item = items_[first + i];
-    CSlot& slot = Probe({item.name, item.length}, hashes[i]);
+  for (const CPending& pending : sorted) {
+    CSlot& slot = ProbeItem(pending.item, pending.hash);
     if (slot.item == 0) {
-      slot = {Tag(hashes[i]), static_cast<std::uint32_t>(first + i + 1)};
+      slot = {Tag(pending.hash), pending.item + 1};
       continue;
     }
     // The same name again, earlier in this batch (the sort keeps their order) or
     // already indexed: the earlier item stays, with the later entry when replacing.
-    if (replace) items_[slot.item - 1].entry = item.entry;
-    item.dead = true;
+    if (replace) items_[slot.item - 1].entry = items_[pending.item].entry;
+    items_[pending.item].dead = true;
     duplicates = true;
   }
   indexed_ = items_.size();

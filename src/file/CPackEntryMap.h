@@ -28,6 +28,8 @@ class CPackEntryMap {
     items_.push_back({name.data(), static_cast<std::uint32_t>(name.size()), false, entry});
   }
   void Index(bool replace);
+  // Room for `count` appended entries without moving the array.
+  void Reserve(std::size_t count) { items_.reserve(items_.size() + count); }
 
   const CPackedFile* Find(std::string_view name) const;
   std::size_t size() const { return indexed_; }
@@ -56,6 +58,8 @@ class CPackEntryMap {
   void Rehash(std::size_t capacity);
   // The slot holding `name`, or the free slot where it belongs.
   CSlot& Probe(std::string_view name, std::size_t hash);
+  // The same for the name of items_[index], which is read only on a tag match.
+  CSlot& ProbeItem(std::uint32_t index, std::size_t hash);
 
   std::vector<CSlot> slots_;
   std::vector<CItem> items_;
