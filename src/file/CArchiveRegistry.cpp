@@ -117,6 +117,17 @@ const CPackFile::CPackedFile* CArchiveRegistry::FindEntry(const std::string& arc
   return found->entries.Find(name);
 }
 
+std::shared_ptr<CFile::CStream> CArchiveRegistry::GetArchiveStream(const std::string* archiveFile) {
+  if (!archiveFile) return nullptr;
+  std::shared_ptr<CFile::CStream>& stream = streams_[archiveFile];
+  if (!stream) {
+    std::FILE* file = OsOpenForRead(*archiveFile);
+    if (!file) return nullptr;
+    stream = std::make_shared<CFile::CStream>(file);
+  }
+  return stream;
+}
+
 bool CArchiveRegistry::Mount(const std::string& archive, bool single) {
   if (archives_.count(archive)) return false;
   CFile file;

@@ -31,9 +31,13 @@ class CArchiveRegistry {
   bool Mount(const std::string& archive, bool single);
   const CArchive* Find(const std::string& archive) const;
   const CPackFile::CPackedFile* FindEntry(const std::string& archive, std::string_view name) const;
+  // The open stream of a mounted archive file (opened at first use, then kept open
+  // and shared by every entry read from it); null when it cannot be opened.
+  std::shared_ptr<CFile::CStream> GetArchiveStream(const std::string* archiveFile);
 
  private:
   std::unordered_map<std::string, CArchive> archives_;
+  std::unordered_map<const std::string*, std::shared_ptr<CFile::CStream>> streams_;
   static std::unique_ptr<CArchiveRegistry> instance_;
 };
 
