@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "file/PackFormat.h"
+#include "file/OsFileSystem.h"
 #include "file/PackIndex.h"
 
 namespace virelle {
@@ -76,11 +77,13 @@ bool ReadPackArchive(CFile& file, const std::string* archiveName, CArchiveRegist
     if (count == 0) return true;
     auto records = ReadBlock(file, fileSize, std::uint64_t{count} * kPf0RecordSize);
     archive.storage.push_back(records);
-    entries.reserve(records->size() / kPf0RecordSize);
+    entries.Reserve(records->size() / kPf0RecordSize);
     std::uint32_t read = ReadPackFixedRecords(*records, count, [&](std::string_view name, std::int32_t offset,
                                                                    std::int32_t size) {
-      entries[name] = {archiveName, static_cast<std::int32_t>(static_cast<std::uint32_t>(offset) + start), size};
+      const auto physical = static_cast<std::int32_t>(static_cast<std::uint32_t>(offset) + start);
+      entries.Append(name, {archiveName, physical, size});
     });
+    entries.Index(true);
     return read != count;
   }
 
@@ -88,10 +91,11 @@ bool ReadPackArchive(CFile& file, const std::string* archiveName, CArchiveRegist
   auto index = ReadBlock(file, fileSize, length);
   if (format == PACK_PF3) ScramblePackIndex(reinterpret_cast<std::uint8_t*>(index->data()), index->size());
   archive.storage.push_back(index);
-  entries.reserve(index->size() / 16);
+  entries.Reserve(index->size() / 24);  // an entry takes 12 index bytes at least, in practice more
   ReadPackRecordIndex(*index, format != PACK_PF1, [&](std::string_view name, std::int32_t offset, std::int32_t size) {
-    entries.emplace(name, CPackFile::CPackedFile{archiveName, offset, size});
+    entries.Append(name, {archiveName, offset, size});
   });
+  entries.Index(false);
   return false;
 }
 
@@ -110,8 +114,18 @@ const CArchiveRegistry::CArchive* CArchiveRegistry::Find(const std::string& arch
 const CPackFile::CPackedFile* CArchiveRegistry::FindEntry(const std::string& archive, std::string_view name) const {
   const CArchive* found = Find(archive);
   if (!found) return nullptr;
-  auto it = found->entries.find(name);
-  return it == found->entries.end() ? nullptr : &it->second;
+  return found->entries.Find(name);
+}
+
+std::shared_ptr<CFile::CStream> CArchiveRegistry::GetArchiveStream(const std::string* archiveFile) {
+  if (!archiveFile) return nullptr;
+  std::shared_ptr<CFile::CStream>& stream = streams_[archiveFile];
+  if (!stream) {
+    std::FILE* file = OsOpenForRead(*archiveFile);
+    if (!file) return nullptr;
+    stream = std::make_shared<CFile::CStream>(file);
+  }
+  return stream;
 }
 
 bool CArchiveRegistry::Mount(const std::string& archive, bool single) {
@@ -125,13 +139,19 @@ bool CArchiveRegistry::Mount(const std::string& archive, bool single) {
   file.Close();
   if (single) return false;
 
+  // Parts "<archive>.000" to ".999", in ascending order; only those that exist are
+  // tried (the others would fail to open), so gaps are allowed.
   char part[16];
-  for (int k = 0; k <= 999; ++k) {
+  for (int k : OsFindNumberedSiblings(archive)) {
+    if (k < 0 || k > 999) continue;
     std::snprintf(part, sizeof part, ".%03d", k);
     const std::string partName = archive + part;
     if (Mount(partName, true)) continue;
     const CArchive& mounted = archives_.find(partName)->second;
-    for (const auto& [name, entry] : mounted.entries) whole.entries.insert_or_assign(name, entry);
+    mounted.entries.ForEach([&](std::string_view name, const CPackFile::CPackedFile& entry) {
+      whole.entries.Append(name, entry);
+    });
+    whole.entries.Index(true);
     whole.storage.insert(whole.storage.end(), mounted.storage.begin(), mounted.storage.end());
   }
   return false;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "file/CPackEntryMap.h"
 #include "file/CPackFile.h"
 
 namespace virelle {
@@ -15,7 +16,7 @@ namespace virelle {
 class CArchiveRegistry {
  public:
   struct CArchive {
-    std::unordered_map<std::string_view, CPackFile::CPackedFile> entries;
+    CPackEntryMap entries;
     // The bytes the entry names point into.
     std::vector<std::shared_ptr<const std::string>> storage;
   };
@@ -30,9 +31,13 @@ class CArchiveRegistry {
   bool Mount(const std::string& archive, bool single);
   const CArchive* Find(const std::string& archive) const;
   const CPackFile::CPackedFile* FindEntry(const std::string& archive, std::string_view name) const;
+  // The open stream of a mounted archive file (opened at first use, then kept open
+  // and shared by every entry read from it); null when it cannot be opened.
+  std::shared_ptr<CFile::CStream> GetArchiveStream(const std::string* archiveFile);
 
  private:
   std::unordered_map<std::string, CArchive> archives_;
+  std::unordered_map<const std::string*, std::shared_ptr<CFile::CStream>> streams_;
   static std::unique_ptr<CArchiveRegistry> instance_;
 };
 

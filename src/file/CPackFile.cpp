@@ -1,5 +1,7 @@
 #include "file/CPackFile.h"
 
+#include <cstdio>
+
 #include "file/CArchiveRegistry.h"
 #include "file/PathName.h"
 #include "system/Charset.h"
@@ -10,6 +12,7 @@ void CPackFile::CopyPackStateTo(CPackFile& other) const {
   CopyStateTo(other);
   other.entryStart_ = entryStart_;
   other.entrySize_ = entrySize_;
+  other.physical_ = physical_;
 }
 
 std::unique_ptr<CFile> CPackFile::Clone(bool withState) const {
@@ -24,6 +27,7 @@ bool CPackFile::Open(const std::string& requested) {
   if (!OpenLoose(name)) {
     entryStart_ = 0;
     entrySize_ = CFile::GetSize();
+    physical_ = 0;
     return false;
   }
   CArchiveRegistry& registry = CArchiveRegistry::GetInstance();
@@ -58,16 +62,20 @@ bool CPackFile::FindInPrefixArchives(const std::string& name, bool mount) {
 }
 
 bool CPackFile::OpenEntry(const std::string& name, const CPackedFile& entry) {
-  if (!entry.archiveFile || OpenLoose(*entry.archiveFile)) return true;
+  if (IsOpen()) Close();
+  std::shared_ptr<CStream> stream = CArchiveRegistry::GetInstance().GetArchiveStream(entry.archiveFile);
+  if (!stream) return true;
+  stream_ = std::move(stream);
   name_ = name;
   entryStart_ = entry.offset;
   entrySize_ = entry.size;
-  CFile::Seek(entryStart_, 0);
+  physical_ = entry.offset;
   return false;
 }
 
 std::int32_t CPackFile::Tell() {
-  const std::int64_t physical = CFile::Tell();
+  if (!IsOpen()) return -1;
+  const std::int64_t physical = physical_;
   if (physical < 0 || physical < entryStart_) return -1;
   const std::int64_t relative = physical - entryStart_;
   return relative > entrySize_ ? -1 : static_cast<std::int32_t>(relative);
@@ -77,10 +85,17 @@ std::uint32_t CPackFile::Read(void* buffer, std::uint32_t count) {
   const std::int32_t position = Tell();
   if (position < 0) return 0;  // outside the entry: nothing of it can be read
   const auto left = static_cast<std::uint32_t>(entrySize_ - position);
-  return CFile::Read(buffer, count < left ? count : left);
+  if (count > left) count = left;
+  if (count == 0 || physical_ > INT32_MAX || std::fseek(stream_->file, static_cast<long>(physical_), SEEK_SET) != 0) {
+    return 0;
+  }
+  const auto got = static_cast<std::uint32_t>(std::fread(buffer, 1, count, stream_->file));
+  physical_ += got;
+  return got;
 }
 
 int CPackFile::Seek(std::int32_t offset, int origin) {
+  if (!IsOpen()) return origin == 1 ? 0 : -1;
   std::int64_t target = 0;
   switch (origin) {
     case 0:
@@ -90,9 +105,7 @@ int CPackFile::Seek(std::int32_t offset, int origin) {
       target = std::int64_t{entryStart_} + entrySize_ + offset;
       break;
     case 1: {
-      const std::int64_t physical = CFile::Tell();
-      if (physical < 0) return 0;
-      target = physical + offset;
+      target = physical_ + offset;
       if (target < entryStart_ || target > std::int64_t{entryStart_} + entrySize_) return 0;
       break;
     }
@@ -101,7 +114,8 @@ int CPackFile::Seek(std::int32_t offset, int origin) {
       break;
   }
   if (target < 0 || target > INT32_MAX) return -1;
-  return CFile::Seek(static_cast<std::int32_t>(target), 0);
+  physical_ = target;  // the stream itself is positioned by the next Read
+  return 0;
 }
 
 std::int32_t CPackFile::GetSize() { return entrySize_; }
@@ -110,6 +124,7 @@ int CPackFile::Close() {
   if (!IsOpen()) return -1;
   entryStart_ = 0;
   entrySize_ = 0;
+  physical_ = 0;
   return CFile::Close();
 }
 
@@ -124,7 +139,7 @@ bool CPackFile::ListFiles(const std::string& archive, std::vector<std::string>& 
   names.clear();
   if (const auto* mounted = CArchiveRegistry::GetInstance().Find(archive)) {
     names.reserve(mounted->entries.size());
-    for (const auto& [name, entry] : mounted->entries) names.emplace_back(name);
+    mounted->entries.ForEach([&](std::string_view name, const CPackedFile&) { names.emplace_back(name); });
   }
   return false;
 }

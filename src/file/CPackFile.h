@@ -3,6 +3,7 @@
 // an entry of the main archive, then as an entry of an archive named by a prefix of
 // the path ("bg\\title.png" in "bg" or "bg.pfs"); afterwards the object behaves like
 // a file restricted to the entry's bytes (entry-relative Read, Seek, Tell, GetSize).
+// Opening an entry opens no file: the archive's stream stays open in the registry.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +49,10 @@ class CPackFile : public CFile {
 
   std::int32_t entryStart_ = 0;
   std::int32_t entrySize_ = 0;
+  // The physical position of this object. Archive streams are shared by every entry
+  // of an archive (the registry keeps them open), so each object keeps its own
+  // position and seeks to it before it reads.
+  std::int64_t physical_ = 0;
 };
 
 // The file object the engine hands to its loaders.

@@ -79,7 +79,9 @@ const CArchiveRegistry::CArchive* MountForReading(const std::string& archive) {
 
 std::vector<std::pair<std::string, CPackFile::CPackedFile>> SortedEntries(const CArchiveRegistry::CArchive& archive) {
   std::vector<std::pair<std::string, CPackFile::CPackedFile>> entries;
-  for (const auto& [name, entry] : archive.entries) entries.emplace_back(std::string(name), entry);
+  archive.entries.ForEach([&](std::string_view name, const CPackFile::CPackedFile& entry) {
+    entries.emplace_back(std::string(name), entry);
+  });
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return entries;
 }

@@ -160,6 +160,29 @@ TEST_F(PackFileTest, EntryRelativeAccess) {
   EXPECT_EQ(std::string(buf, 3), "012");
 }
 
+TEST_F(PackFileTest, EntriesOfOneArchiveReadIndependently) {
+  Put("root.pfs", MakeArchive({{"one", "0123456789"}, {"two", "ABCDEFGHIJ"}}, PACK_PF3));
+  CKelPackFile one, two;
+  ASSERT_FALSE(one.Open("one"));
+  ASSERT_FALSE(two.Open("two"));
+  std::string a, b;
+  char c = 0;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(one.Read(&c, 1), 1u);
+    a += c;
+    ASSERT_EQ(two.Read(&c, 1), 1u);
+    b += c;
+  }
+  EXPECT_EQ(a, "0123456789");
+  EXPECT_EQ(b, "ABCDEFGHIJ");
+  auto clone = two.Clone(true);  // a clone starts where the original stands
+  EXPECT_EQ(two.Seek(2, 0), 0);
+  EXPECT_EQ(clone->Tell(), 10);
+  EXPECT_EQ(one.Close(), 0);
+  EXPECT_EQ(two.Read(&c, 1), 1u);  // the shared archive stream stays open
+  EXPECT_EQ(c, 'C');
+}
+
 TEST_F(PackFileTest, NestedArchivesByPathPrefix) {
   Put("data.pfs", MakeArchive({{"img\\c.png", "nested"}}, PACK_PF1));
   Put("voice", MakeArchive({{"v1.ogg", "ogg"}}, PACK_PF0));
