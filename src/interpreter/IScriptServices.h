@@ -1,0 +1,98 @@
+#pragma once
+// The interpreter's view of the subsystems it drives. Each subsystem (window,
+// message layers, display tree, sound, video, Lua, save slots) implements its
+// interface and hands it to CMainScript; with an interface absent the
+// interpreter behaves as if that subsystem had nothing to show or to wait for.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace virelle {
+
+class CScriptBlock;
+
+// The host system: window title, message boxes, starting a program, the clock.
+class IPlatform {
+ public:
+  virtual ~IPlatform() = default;
+  virtual void SetCaption(const std::string& text) = 0;
+  // A message box with OK (blocking until answered).
+  virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
+  // A message box with Yes and No; true for Yes. Headless runs answer from scripted input.
+  virtual bool AskYesNo(const std::string& title, const std::string& text) = 0;
+  // Starts a program without a shell; argv[0] is looked up in PATH. Result not checked.
+  virtual void StartProcess(const std::vector<std::string>& argv) = 0;
+  // Milliseconds of the frame clock (the clock the frame step receives).
+  virtual std::uint32_t Now() = 0;
+};
+
+// The current message layer (text display).
+class IMessageOutput {
+ public:
+  enum WriteResult { kWritten = 0, kTooLong = 1, kOverflow = 2 };
+  virtual ~IMessageOutput() = default;
+  // Writes a text block; on overflow `rest` receives the part that did not fit.
+  virtual WriteResult WriteText(const CScriptBlock& text, bool replay, std::string& rest) = 0;
+  virtual bool IsDisplayFinished() = 0;
+  virtual void CompleteDisplay() = 0;
+  virtual bool AreEffectsFinished() = 0;
+  virtual void StartSceneIn() = 0;
+  virtual void ShowClickGlyph(bool page) = 0;
+  virtual void RemoveClickGlyph() = 0;
+  virtual bool IsClickGlyphShown() = 0;
+  virtual void Hide() = 0;
+  virtual void Show() = 0;
+  virtual void ShowAutomodeIndicator(bool on) = 0;
+};
+
+// The display tree and transitions.
+class IDisplayHost {
+ public:
+  virtual ~IDisplayHost() = default;
+  virtual void SetRootEnabled(bool enabled) = 0;
+  virtual void FadeLayers(const std::set<std::string>& names, bool in, int msec) = 0;
+  virtual void FinishTransitions() = 0;
+  // The whole screen fades in from 0 over `msec`; `done` is called when it ends.
+  virtual void StartResetFade(int msec) = 0;
+  // Root replaced, named layers deleted, message layers recreated.
+  virtual void Rebuild() = 0;
+  virtual void ToggleFullscreen() = 0;
+};
+
+// Sound managers as far as the interpreter needs them.
+class ISoundHost {
+ public:
+  virtual ~ISoundHost() = default;
+  virtual void Advance() = 0;
+  virtual bool IsChannelPlaying(const std::string& id) = 0;
+  virtual void Recreate() = 0;
+};
+
+// The embedded Lua state.
+class ILuaHost {
+ public:
+  virtual ~ILuaHost() = default;
+  // Runs a chunk; returns true on failure with the message in `error`.
+  virtual bool RunChunk(const std::string& script, std::string& error) = 0;
+  // Calls a global function by name; returns true on failure.
+  virtual bool CallFunction(const std::string& name, std::string& error) = 0;
+};
+
+// Game saves (the save subsystem): automatic slot writing.
+class ISaveSlots {
+ public:
+  virtual ~ISaveSlots() = default;
+  virtual void SaveSlot(const std::string& name, bool withBacklog) = 0;
+};
+
+struct ScriptServices {
+  IPlatform* platform = nullptr;
+  IMessageOutput* message = nullptr;
+  IDisplayHost* display = nullptr;
+  ISoundHost* sound = nullptr;
+  ILuaHost* lua = nullptr;
+  ISaveSlots* saves = nullptr;
+};
+
+}  // namespace virelle

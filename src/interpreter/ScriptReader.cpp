@@ -1,0 +1,45 @@
+#include "interpreter/ScriptReader.h"
+
+#include <set>
+
+#include "file/CFile.h"
+#include "script/CKelParser.h"
+
+namespace virelle {
+
+ScriptBlockList ParseScriptText(std::string_view text, int charset, bool withTagSettings) {
+  CKelParser parser(withTagSettings ? CKelParser::LoadTagSettings() : nullptr);
+  parser.SetCharset(charset);
+  parser.Parse(text);
+  return parser.TakeBlocks();
+}
+
+ScriptReader MakeFileScriptReader() {
+  return [](const std::string& name, int charset, ScriptBlockList& blocks) {
+    CFile file;
+    if (file.Open(name)) return true;
+    std::int32_t size = file.GetSize();
+    std::string text(std::size_t(size > 0 ? size : 0), '\0');
+    text.resize(file.Read(text.data(), std::uint32_t(text.size())));
+    blocks = ParseScriptText(text, charset, true);
+    return false;
+  };
+}
+
+std::vector<std::pair<std::string, std::string>> MacroNames(
+    const std::vector<std::pair<std::string, const ScriptBlockList*>>& macroFiles) {
+  std::vector<std::pair<std::string, std::string>> names;
+  std::set<std::string> seen;
+  for (const auto& [file, blocks] : macroFiles) {
+    if (!blocks) continue;
+    for (const ScriptBlockPtr& block : *blocks) {
+      if (!block->IsLabel()) continue;
+      const std::string& name = block->name;
+      if (name.empty() || name == "@" || name == "print" || CTagTable::IsTag(name)) continue;
+      if (seen.insert(name).second) names.emplace_back(name, file);
+    }
+  }
+  return names;
+}
+
+}  // namespace virelle

@@ -1,0 +1,27 @@
+#pragma once
+// Turning script files into block lists for the interpreter, and the macro
+// names a set of macro files defines.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "interpreter/CMainScript.h"
+
+namespace virelle {
+
+// Parses a whole script text with a fresh engine parser (tag settings read from
+// "tag.ini" when `withTagSettings`).
+ScriptBlockList ParseScriptText(std::string_view text, int charset, bool withTagSettings);
+
+// The reader the engine uses: opens the file by name in the game folder and parses it.
+ScriptReader MakeFileScriptReader();
+
+// Names a macro call can reach, given the macro files in search order (file
+// name and its parsed blocks): every label that is not a tag of the table (nor
+// "@", nor "print", which never reach the macro lookup), paired with the first
+// file that defines it, in order of first appearance.
+std::vector<std::pair<std::string, std::string>> MacroNames(
+    const std::vector<std::pair<std::string, const ScriptBlockList*>>& macroFiles);
+
+}  // namespace virelle
