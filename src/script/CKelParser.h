@@ -32,6 +32,7 @@ class CKelParser : public CScriptParser {
   static const std::vector<std::string>* RequiredAttributes(std::string_view name);
   // Reads the tag settings document "tag.ini" through `files`; null when absent.
   static std::shared_ptr<const CIni> LoadTagSettings(const CFileFactory& files);
+  static std::shared_ptr<const CIni> LoadTagSettings();
 
  protected:
   bool OnLineHead(std::size_t offset) override;
