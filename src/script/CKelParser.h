@@ -17,7 +17,8 @@ class CFileFactory;
 
 class CKelParser : public CScriptParser {
  public:
-  // Reads "tag.ini" through the file layer (absent when it cannot be opened).
+  // Reads "tag.ini" through the archive-aware file layer (a loose file first, then
+  // the archives); the document is absent when it cannot be opened.
   CKelParser();
   explicit CKelParser(const CFileFactory& files);
   // Uses `tagSettings` as the tag settings document; null means there is none.

@@ -1,4 +1,4 @@
-#include "file/CFile.h"
+#include "file/CPackFile.h"
 #include "script/CKelParser.h"
 #include "script/ScriptFile.h"
 #include "system/CIni.h"
@@ -13,6 +13,6 @@ std::shared_ptr<const CIni> CKelParser::LoadTagSettings(const CFileFactory& file
   return ini;
 }
 
-std::shared_ptr<const CIni> CKelParser::LoadTagSettings() { return LoadTagSettings(CFileFactory()); }
+std::shared_ptr<const CIni> CKelParser::LoadTagSettings() { return LoadTagSettings(CKelPackFileFactory()); }
 
 }  // namespace virelle
