@@ -1,2 +1,10 @@
-// Process entry of the engine.
-int main(int, char**) { return 0; }
+// Process entry of the engine: `virelle [GAME_DIR] [-switch [value]]...`.
+#include <string>
+#include <vector>
+
+#include "app/Startup.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return virelle::RunVirelle(args);
+}

@@ -37,7 +37,8 @@ CMainScript::CMainScript(CInput* input, ScriptReader reader, ScriptServices serv
       m_variables(std::make_shared<CKelVariables>()),
       m_globalData(std::make_unique<CGlobalData>(*this)),
       m_keyConfig(input),
-      m_random(std::uint32_t(std::time(nullptr))) {
+      m_random(std::uint32_t(std::time(nullptr))),
+      m_varLog([this](int level, std::string_view line) { Log(level, line); }) {
   m_variables->AddQuote('\'');
   BindDefaultKeys();
   RegisterControlTags(m_tags);

@@ -20,6 +20,7 @@
 #include "interpreter/CTagTable.h"
 #include "interpreter/IScriptServices.h"
 #include "script/CScriptBlock.h"
+#include "variable/CVarTag.h"
 
 namespace virelle {
 
@@ -170,6 +171,9 @@ class CMainScript {
   ScriptServices& Services() { return m_services; }
   CGlobalData& GlobalData() { return *m_globalData; }
   std::mt19937& Random() { return m_random; }
+  // The var tag's function library (later subsystems register their queries here).
+  CVarTag& VarTag() { return m_varTag; }
+  const CVarTag::LogSink& VarLogSink() const { return m_varLog; }
   int Charset() const { return m_charset; }
   std::uint32_t FrameTime() const { return m_frameTime; }
   // Milliseconds of the frame clock now (the platform's clock, else the frame time).
@@ -260,6 +264,8 @@ class CMainScript {
   CKelKeyConfig m_keyConfig;
   CScriptLog m_log;
   std::mt19937 m_random;
+  CVarTag m_varTag;
+  CVarTag::LogSink m_varLog;
 
   std::unordered_map<std::string, FileEntry> m_cache;
   // Read-block record: per file, one flag per block index. Survives a reload of the cache.

@@ -2,11 +2,16 @@
 // Path splitting with the engine's backslash separator.
 #include <string>
 
+#include "system/Charset.h"
+
 namespace virelle {
 
 class CFileName {
  public:
-  explicit CFileName(std::string path, char separator = '\\') : path_(std::move(path)), sep_(separator) {}
+  // The path is scanned in `charset`, so a trail byte equal to the separator
+  // (Shift_JIS 0x5C) never splits a character.
+  explicit CFileName(std::string path, int charset = CHARSET_SJIS, char separator = '\\')
+      : path_(std::move(path)), charset_(charset), sep_(separator) {}
 
   // Everything before the last separator; empty when there is none.
   std::string GetFolder() const;
@@ -19,7 +24,11 @@ class CFileName {
   const std::string& GetPath() const { return path_; }
 
  private:
+  // Position of the last separator that is a character of its own, or npos.
+  std::size_t LastSeparator() const;
+
   std::string path_;
+  int charset_;
   char sep_;
 };
 

@@ -1,124 +1,140 @@
 #include "system/CIni.h"
 
-#include <climits>
+#include <cstdint>
 
 namespace virelle {
 namespace {
 
-bool IsIniBlank(char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; }
+bool IsBlank(char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; }
 
-// Strips leading and trailing CR, LF, tab and space; an all-blank text stays as it is.
-std::string Trim(const std::string& text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && IsIniBlank(text[begin])) ++begin;
-  while (end > begin && IsIniBlank(text[end - 1])) --end;
-  if (begin == end) return text;
-  return text.substr(begin, end - begin);
-}
+enum class EState { LineStart, Section, Key, Value, Comment };
 
 }  // namespace
 
+std::string TrimBlanks(std::string_view text, int charset) {
+  // Walk characters so that a trail byte is never mistaken for a blank.
+  std::size_t first = std::string_view::npos, end = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = CharLengthAt(text, i, charset);
+    if (n > 1 || !IsBlank(text[i])) {
+      if (first == std::string_view::npos) first = i;
+      end = i + n;
+    }
+    i += n;
+  }
+  if (first == std::string_view::npos) return std::string(text);
+  return std::string(text.substr(first, end - first));
+}
+
 int DecimalPrefix(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
+                             text[i] == '\v' || text[i] == '\f'))
+    ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long long value = 0;
+  std::int64_t value = 0;
+  const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     value = value * 10 + (text[i] - '0');
-    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+    if (value > limit) value = limit;
   }
-  if (negative) value = -value;
-  if (value > INT_MAX) value = INT_MAX;
-  return static_cast<int>(value);
+  return static_cast<int>(negative ? -value : value);
 }
 
 void CIni::Parse(std::string_view text) {
-  enum { LINE_START, SECTION, KEY, VALUE, COMMENT } state = LINE_START;
   sections_.clear();
-  std::string sectionName;
-  std::string key;
-  std::string value;
+  std::string sectionName, key, value;
   Section pending;
-  auto storeEntry = [&] {
-    pending[Trim(key)] = Trim(value);
+  EState state = EState::LineStart;
+
+  auto storePending = [&]() {
+    sections_[sectionName] = std::move(pending);
+    pending.clear();
+  };
+  auto storeEntry = [&]() {
+    pending[TrimBlanks(key, charset_)] = TrimBlanks(value, charset_);
     key.clear();
     value.clear();
   };
-  auto storeSection = [&] { sections_[sectionName] = std::move(pending); pending.clear(); };
 
   for (std::size_t i = 0; i < text.size();) {
     std::size_t n = CharLengthAt(text, i, charset_);
-    if (n > 1 || (n == 1 && CharLength(static_cast<std::uint8_t>(text[i]), charset_) > 1)) {
-      // A multibyte character is copied whole into the buffer of the current state.
+    if (n > 1) {
       std::string_view ch = text.substr(i, n);
-      i += n;
       switch (state) {
-        case LINE_START: key.assign(ch); state = KEY; break;
-        case SECTION: sectionName.append(ch); break;
-        case KEY: key.append(ch); break;
-        case VALUE: value.append(ch); break;
-        case COMMENT: break;
+        case EState::LineStart: key.append(ch); state = EState::Key; break;
+        case EState::Section: sectionName.append(ch); break;
+        case EState::Key: key.append(ch); break;
+        case EState::Value: value.append(ch); break;
+        case EState::Comment: break;
       }
+      i += n;
       continue;
     }
     char c = text[i++];
     switch (state) {
-      case LINE_START:
+      case EState::LineStart:
         if (c == '[') {
-          storeSection();
+          storePending();
           sectionName.clear();
-          state = SECTION;
+          state = EState::Section;
+        } else if (IsBlank(c)) {
         } else if (c == ';') {
-          state = COMMENT;
-        } else if (!IsIniBlank(c)) {
-          key.assign(1, c);
-          state = KEY;
+          state = EState::Comment;
+        } else {
+          key.push_back(c);
+          state = EState::Key;
         }
         break;
-      case SECTION:
-        if (c == ']') state = LINE_START;
-        else if (c == '\\') { if (i < text.size()) sectionName += text[i++]; }
-        else if (c != '\r') sectionName += c;
+      case EState::Section:
+        if (c == ']') state = EState::LineStart;
+        else if (c == '\r') {
+        } else if (c == '\\') {
+          if (i < text.size()) sectionName.push_back(text[i++]);
+        } else sectionName.push_back(c);
         break;
-      case KEY:
-        if (c == '=') state = VALUE;
-        else if (c == '\\') { if (i < text.size()) key += text[i++]; }
-        else if (c != '\r') key += c;
+      case EState::Key:
+        if (c == '=') state = EState::Value;
+        else if (c == '\r') {
+        } else if (c == '\\') {
+          if (i < text.size()) key.push_back(text[i++]);
+        } else key.push_back(c);
         break;
-      case VALUE:
-        if (c == '\n') { storeEntry(); state = LINE_START; }
-        else if (c != '\r') value += c;
+      case EState::Value:
+        if (c == '\n') {
+          storeEntry();
+          state = EState::LineStart;
+        } else if (c != '\r') value.push_back(c);
         break;
-      case COMMENT:
-        if (c == '\n') state = LINE_START;
+      case EState::Comment:
+        if (c == '\n') state = EState::LineStart;
         break;
     }
   }
   if (!key.empty()) storeEntry();
-  storeSection();
+  storePending();
 }
 
-std::string CIni::GetString(const std::string& section, const std::string& key, const std::string& fallback) const {
+std::string CIni::GetString(const std::string& section, const std::string& key, const std::string& def) const {
   auto s = sections_.find(section);
-  if (s == sections_.end()) return fallback;
+  if (s == sections_.end()) return def;
   auto k = s->second.find(key);
-  return k == s->second.end() ? fallback : k->second;
+  return k == s->second.end() ? def : k->second;
 }
 
 std::string CIni::Get(const std::string& section, const std::string& key) const {
   return GetString(section, key, std::string());
 }
 
-int CIni::GetInt(const std::string& section, const std::string& key, int fallback) const {
+int CIni::GetInt(const std::string& section, const std::string& key, int def) const {
   std::string raw = Get(section, key);
-  return raw.empty() ? fallback : DecimalPrefix(raw);
+  return raw.empty() ? def : DecimalPrefix(raw);
 }
 
-bool CIni::GetBool(const std::string& section, const std::string& key, bool fallback) const {
+bool CIni::GetBool(const std::string& section, const std::string& key, bool def) const {
   std::string raw = Get(section, key);
-  return raw.empty() ? fallback : DecimalPrefix(raw) != 0;
+  return raw.empty() ? def : DecimalPrefix(raw) != 0;
 }
 
 }  // namespace virelle

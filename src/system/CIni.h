@@ -1,6 +1,6 @@
 #pragma once
-// An INI document (system.ini, tag.ini, pre-rendered font descriptions): sections of
-// key = value texts, scanned with the multibyte lead-byte test of its character set.
+// The INI reader of system.ini, tag.ini and pre-rendered font descriptions: a
+// byte-level scanner that keeps multibyte characters whole.
 #include <map>
 #include <string>
 #include <string_view>
@@ -16,17 +16,17 @@ class CIni {
   explicit CIni(int charset = CHARSET_SJIS) : charset_(charset) {}
   virtual ~CIni() = default;
 
-  // Replaces the whole content with the document in `text`.
+  // Parses a complete document, replacing all content.
   void Parse(std::string_view text);
 
-  // The stored value (even an empty one), or `fallback` when section or key is absent.
-  std::string GetString(const std::string& section, const std::string& key, const std::string& fallback) const;
-  // The stored value, or the empty text when section or key is absent.
+  // The stored value, or `def` when the section or key is absent (an empty stored value is returned as is).
+  std::string GetString(const std::string& section, const std::string& key, const std::string& def) const;
+  // The stored value, or "" when absent.
   std::string Get(const std::string& section, const std::string& key) const;
-  // Decimal prefix conversion of the value; `fallback` when the value is empty or absent.
-  int GetInt(const std::string& section, const std::string& key, int fallback = 0) const;
-  // True when the integer value is not 0; `fallback` when the value is empty or absent.
-  bool GetBool(const std::string& section, const std::string& key, bool fallback = false) const;
+  // Decimal prefix of the value; `def` when the value is absent or empty.
+  int GetInt(const std::string& section, const std::string& key, int def = 0) const;
+  // True when the integer of the value is not 0; `def` when the value is absent or empty.
+  bool GetBool(const std::string& section, const std::string& key, bool def = false) const;
 
   bool HasSection(const std::string& section) const { return sections_.count(section) != 0; }
   const std::map<std::string, Section>& Sections() const { return sections_; }
@@ -36,8 +36,11 @@ class CIni {
   int charset_;
 };
 
-// Decimal prefix conversion: leading blanks, an optional sign, then digits up to the
-// first other character ("12px" is 12, "abc" is 0). Saturates instead of overflowing.
+// Leading blanks and an optional sign, then decimal digits up to the first other
+// character ("12px" gives 12, "abc" gives 0). Saturates at the 32-bit limits.
 int DecimalPrefix(std::string_view text);
+
+// Removes leading and trailing CR, LF, tab and space; multibyte characters are never blank.
+std::string TrimBlanks(std::string_view text, int charset = CHARSET_SJIS);
 
 }  // namespace virelle

@@ -1,0 +1,69 @@
+#pragma once
+// The application object: the game window, the frame clock, the input, the scene
+// and the interpreter, and the frame loop that drives them.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/CEventKeyState.h"
+#include "app/CFps.h"
+#include "app/CHostServices.h"
+#include "app/CScene.h"
+#include "app/CScriptedInput.h"
+#include "app/IHostPlatform.h"
+#include "input/CInput.h"
+#include "system/CDynamicVariables.h"
+
+namespace virelle {
+
+class CMainScript;
+class CMainScriptLua;
+
+class CVirelle {
+ public:
+  CVirelle(IHostPlatform& platform, const ArgumentMap& arguments, CScriptedInput scripted, std::string shellDirectory);
+  ~CVirelle();
+
+  // Creates the window, the scene and the interpreter and boots it; true on failure.
+  bool Create();
+  // The frame loop; returns the process exit status.
+  int Run();
+
+  std::uint64_t FrameIndex() const { return frame_; }
+
+ private:
+  bool CreateWindowWithFitting(SWindowParams params);
+  void HandleEvent(const SPlatformEvent& e);
+  void Update();
+  void Render();
+  void Close();
+  void ClosingSave();
+  void ToggleFullScreen();
+  void WriteScreenshot(const std::string& file);
+  // Scripted positions are logical pixels; the input sees client pixels.
+  SPlatformEvent ToClient(SPlatformEvent e) const;
+
+  IHostPlatform& platform_;
+  std::string shellDirectory_;  // where scripted screenshots are written
+  ArgumentMap arguments_;
+  CScriptedInput scripted_;
+  CFps fps_;
+  std::unique_ptr<IHostWindow> window_;
+  CEventKeyState keyState_;
+  CInput input_;
+  CScene scene_;
+  CHostServices services_;
+  std::unique_ptr<CMainScript> script_;
+  std::unique_ptr<CMainScriptLua> lua_;
+  std::uint64_t frame_ = 0;
+  std::uint64_t frameLimit_ = 0;  // 0: no limit
+  bool quit_ = false;
+  int clientW_ = 0, clientH_ = 0;
+  bool fixedAspect_ = false;
+  float aspect_ = 0.0f;
+  bool screenSaver_ = false;
+  bool saverPointSet_ = false;
+  int saverX_ = 0, saverY_ = 0;
+};
+
+}  // namespace virelle

@@ -1,0 +1,119 @@
+#include "graphics/CLayer.h"
+
+namespace virelle {
+
+namespace {
+CLayer::PointerSource& Pointer() {
+  static CLayer::PointerSource source;
+  return source;
+}
+}  // namespace
+
+void CLayer::SetPointerSource(PointerSource source) { Pointer() = std::move(source); }
+
+int CLayer::GetWidth() const {
+  if (!surface_) return 0;
+  return GetClip().GetWidth() != 0 ? GetClip().GetWidth() : surface_->GetWidth();
+}
+
+int CLayer::GetHeight() const {
+  if (!surface_) return 0;
+  return GetClip().GetHeight() != 0 ? GetClip().GetHeight() : surface_->GetHeight();
+}
+
+std::shared_ptr<IDisplayObject> CLayer::Clone(bool copyState) const {
+  auto copy = std::make_shared<CLayer>();
+  if (copyState) CopyLayerStateTo(*copy);
+  return copy;
+}
+
+void CLayer::CopyLayerStateTo(CLayer& to) const {
+  CopyStateTo(to);
+  to.transformed_ = transformed_;
+  to.bounds_ = bounds_;
+  to.boundsDirty_ = boundsDirty_;
+  to.surface_ = surface_;
+  to.mask_ = mask_;
+  to.keyColor_ = keyColor_;
+  to.threshold_ = threshold_;
+  to.draggable_ = draggable_;
+  to.onClick_ = onClick_;
+  to.onRollover_ = onRollover_;
+  to.onRollout_ = onRollout_;
+  to.onDragIn_ = onDragIn_;
+  to.onDrag_ = onDrag_;
+  to.onDragOut_ = onDragOut_;
+  to.inverse_.Copy(inverse_);
+  to.pointerInside_ = pointerInside_;
+  to.dragOrigin_ = dragOrigin_;
+  to.dragOffset_ = dragOffset_;
+}
+
+void CLayer::SetVisible(bool v) {
+  if (v && !GetVisible() && onRollout_) pointerInside_ = HitTest();
+  CDisplayObject::SetVisible(v);
+}
+
+void CLayer::SetOnRollout(LayerHandler h) {
+  if (GetVisible() && !draggable_ && !onRollout_) pointerInside_ = HitTest();
+  onRollout_ = std::move(h);
+}
+
+void CLayer::SetSurface(std::shared_ptr<ISurface> surface) {
+  RaiseFlags(CHANGE_SHAPE | CHANGE_COLORKEY);
+  surface_ = std::move(surface);
+  mask_.reset();
+  transformed_.reset();
+}
+
+void CLayer::SetMask(std::shared_ptr<ISurface> mask) {
+  if (!mask) {
+    mask_.reset();
+    RaiseFlags(CHANGE_SHAPE);
+    return;
+  }
+  if (!surface_) return;
+  const int format = surface_->GetFormat();
+  if (format != PIXELFORMAT_X8R8G8B8 && format != PIXELFORMAT_A8R8G8B8) return;
+  if (mask->GetFormat() != PIXELFORMAT_A8) return;
+  if (mask->GetWidth() != surface_->GetWidth() || mask->GetHeight() != surface_->GetHeight()) return;
+  mask_ = std::move(mask);
+  RaiseFlags(CHANGE_SHAPE);
+}
+
+void CLayer::SetKeyColor(int rgb) {
+  if (rgb == keyColor_) return;
+  keyColor_ = rgb;
+  RaiseFlags(CHANGE_COLORKEY);
+}
+
+void CLayer::ApplyTransform(CMatrix2D& m) {
+  CDisplayObject::ApplyTransform(m);
+  inverse_.Copy(m);
+  inverse_.Invert();
+  boundsDirty_ = true;
+}
+
+bool CLayer::HitTest() const {
+  if (!Pointer()) return false;
+  const CPoint p = Pointer()();
+  return HitTestAt(p.GetLeft(), p.GetTop());
+}
+
+bool CLayer::HitTestAt(int px, int py) const {
+  float fx, fy;
+  inverse_.TransformPoint(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f, fx, fy);
+  // Rounded down, so a pointer just left of or above the image misses it;
+  // far-away (or non-finite) positions are outside.
+  if (!(fx >= 0.0f && fy >= 0.0f && fx < 1.0e9f && fy < 1.0e9f)) return false;
+  int x = static_cast<int>(fx);
+  int y = static_cast<int>(fy);
+  if (x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight()) return false;
+  x += GetClip().GetLeft();
+  y += GetClip().GetTop();
+  if (threshold_ <= 0) return true;
+  const std::uint32_t pixel = surface_->GetPixel(CPoint(x, y));
+  return static_cast<int>(pixel >> 24) >= threshold_;
+}
+
+}  // namespace virelle

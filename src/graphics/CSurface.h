@@ -1,0 +1,47 @@
+#pragma once
+// A surface in system memory: rows packed without padding, top row first.
+#include <vector>
+
+#include "graphics/ISurface.h"
+
+namespace virelle {
+
+class CSurface : public ISurface {
+ public:
+  // Largest side and largest pixel buffer a surface accepts; bigger requests fail.
+  static constexpr int kMaxSide = 16384;
+  static constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
+
+  int GetWidth() const override { return width_; }
+  int GetHeight() const override { return height_; }
+  bool Create(int width, int height, int format, int options) override;
+  int GetFormat() const override { return format_; }
+  int GetBytesPerPixel() const override { return format_ == PIXELFORMAT_A8 ? 1 : 4; }
+  int GetPitch() const override { return GetBytesPerPixel() * width_; }
+  std::size_t GetByteSize() const override {
+    return static_cast<std::size_t>(GetBytesPerPixel()) * static_cast<std::size_t>(width_) *
+           static_cast<std::size_t>(height_);
+  }
+  void Lock() override {}
+  void Unlock() override {}
+  std::uint8_t* GetLine(int y) override;
+  std::uint32_t GetPixel(const IPoint& point) override;
+  void Fill(std::uint32_t value) override;
+  void Clear() override;
+
+  int GetOptions() const { return options_; }
+
+ private:
+  std::vector<std::uint8_t> pixels_;
+  int width_ = 0;
+  int height_ = 0;
+  int format_ = PIXELFORMAT_A8;
+  int options_ = 0;
+};
+
+class CSurfaceFactory : public ISurfaceFactory {
+ public:
+  std::shared_ptr<ISurface> Create() override { return std::make_shared<CSurface>(); }
+};
+
+}  // namespace virelle
