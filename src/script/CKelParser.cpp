@@ -3,7 +3,7 @@
 #include <map>
 
 #include "encoding/LocalText.h"
-#include "file/CFile.h"
+#include "file/CPackFile.h"
 #include "script/ScriptMessages.h"
 #include "system/CIni.h"
 
@@ -67,7 +67,7 @@ const RequiredTable& Required() {
 
 }  // namespace
 
-CKelParser::CKelParser() : CKelParser(CFileFactory()) {}
+CKelParser::CKelParser() : CKelParser(CKelPackFileFactory()) {}
 
 CKelParser::CKelParser(const CFileFactory& files) : CKelParser(LoadTagSettings(files)) {}
 

@@ -1,3 +1,4 @@
+#include "file/CPackFile.h"
 #include "script/CKelParser.h"
 #include "script/ScriptFile.h"
 #include "system/CIni.h"
@@ -11,5 +12,7 @@ std::shared_ptr<const CIni> CKelParser::LoadTagSettings(const CFileFactory& file
   ini->Parse(text);
   return ini;
 }
+
+std::shared_ptr<const CIni> CKelParser::LoadTagSettings() { return LoadTagSettings(CKelPackFileFactory()); }
 
 }  // namespace virelle
