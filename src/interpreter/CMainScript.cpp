@@ -392,6 +392,7 @@ std::string CMainScript::Evaluate(const std::string& value) {
 }
 
 bool CMainScript::Execute(const CScriptBlock& in, bool replay) {
+  ++m_executed;
   if (m_log.Mode() != CScriptLog::kOff && !replay) LogBlock(in);
   bool evaluate = false;
   for (const auto& [name, value] : in.attributes)

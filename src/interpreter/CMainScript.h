@@ -158,6 +158,8 @@ class CMainScript {
   std::string Local(std::string_view utf8) const;
 
   int State() const { return m_caret.state; }
+  // Blocks executed since construction (statistics).
+  std::uint64_t ExecutedBlocks() const { return m_executed; }
   const CCaret& Caret() const { return m_caret; }
   CCaret& Caret() { return m_caret; }
   const std::deque<CCaret>& CallStack() const { return m_callStack; }
@@ -313,6 +315,7 @@ class CMainScript {
   std::string m_automodeIndicator;
   std::string m_lastExecutedName;
   std::array<bool, 2> m_eventLatch{};
+  std::uint64_t m_executed = 0;
 };
 
 }  // namespace virelle
