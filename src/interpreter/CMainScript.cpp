@@ -714,6 +714,29 @@ void CMainScript::LeaveBacklog() {
   if (m_services.message) m_services.message->Show();
 }
 
+void CMainScript::Close() {
+  if (m_caret.state == kEnded) return;
+  if (m_autosaveMode != 0) {
+    switch (m_caret.state) {
+      case kCancellableWait:
+        if (m_services.display) m_services.display->FinishTransitions();
+        Resume();
+        break;
+      case kHide: LeaveHide(); break;
+      case kBacklog: LeaveBacklog(); break;
+      case kVideo: Resume(); break;
+      default: break;
+    }
+    if (m_inRclick) {
+      while (m_rclickDepth > 0 && !Return()) {
+      }
+      Jump(m_rclickScript, "leave");
+    }
+    if (m_services.saves) m_services.saves->SaveSlot("autosave.dat", true);
+  }
+  SavePersistent(true);
+}
+
 // ---------------------------------------------------------------- boot
 
 bool CMainScript::Boot(bool keep) {
