@@ -219,6 +219,10 @@ bool CMainScript::Jump(const std::string& file, const std::string& label) {
 }
 
 bool CMainScript::Call(const std::string& file, const std::string& label) {
+  if (m_callStack.size() >= kMaxCallDepth) {
+    LogAt(1, 0, "[" + file + " " + label + "] " + Local(messages::kCallTooDeep));
+    return true;
+  }
   m_callStack.push_back(m_caret);
   if (Jump(file, label)) {
     m_callStack.pop_back();
@@ -482,7 +486,8 @@ void CMainScript::Step(std::uint32_t now) {
   }
   if (!m_hooks[kHookEnterFrame].empty()) CallHook(kHookEnterFrame, "OnEnterFrame");
   bool returnNow = false;
-  while (HandleState(returnNow)) {
+  m_frameBlocks = 0;
+  while (HandleState(returnNow) && ++m_frameBlocks < m_frameBlockLimit) {
   }
 }
 

@@ -124,6 +124,12 @@ class CMainScript {
   // Hook names called around frames and click waits (set through Lua).
   enum LuaHook { kHookEnterFrame = 0, kHookClickWaitIn = 1, kHookClickWaitOut = 2 };
 
+  // Calls deeper than this fail (a runaway recursion must not exhaust memory).
+  static constexpr std::size_t kMaxCallDepth = 65536;
+  // By default a frame that has executed this many blocks ends; the next frame goes on.
+  static constexpr int kMaxBlocksPerFrame = 4'000'000;
+  void SetFrameBlockLimit(int limit) { m_frameBlockLimit = limit > 0 ? limit : kMaxBlocksPerFrame; }
+
   CMainScript(CInput* input, ScriptReader reader, ScriptServices services = {});
   ~CMainScript();
   CMainScript(const CMainScript&) = delete;
@@ -329,6 +335,8 @@ class CMainScript {
   std::string m_lastExecutedName;
   std::array<bool, 2> m_eventLatch{};
   std::uint64_t m_executed = 0;
+  int m_frameBlocks = 0;
+  int m_frameBlockLimit = kMaxBlocksPerFrame;
 };
 
 }  // namespace virelle
