@@ -4,6 +4,7 @@
 #include "encoding/LocalText.h"
 #include "interpreter/CScriptLog.h"
 #include "save/CGlobalData.h"
+#include "save/CSerializer.h"
 
 using namespace virelle;
 using virelle::test::ScriptFixture;
@@ -175,4 +176,37 @@ TEST(ScriptLog, IndentsCutsAndFilters) {
   log.Write(1, 0, "b");
   EXPECT_EQ(log.TakeBuffer(), "a\nb\n");
   EXPECT_EQ(log.Buffer(), "");
+}
+
+TEST(CaretRecord, WaitingCaretsResumeRunningAndOthersKeepTheirState) {
+  struct Case { int state; std::uint32_t deadline; bool waitText; int readState; int readPrevious; };
+  const Case cases[] = {{CMainScript::kClickWait, 0, false, CMainScript::kClickWait, CMainScript::kRunning},
+                        {CMainScript::kTimedWait, 500, false, CMainScript::kRunning, CMainScript::kTimedWait},
+                        {CMainScript::kTimedWait, 0, true, CMainScript::kRunning, CMainScript::kTimedWait}};
+  for (const Case& c : cases) {
+    CMainScript::CCaret caret;
+    caret.file = "main.iet";
+    caret.index = 7;
+    caret.state = c.state;
+    caret.deadline = c.deadline;
+    caret.waitText = c.waitText;
+    caret.clickInput = true;
+    caret.pending.emplace_back(CScriptBlock::TYPE_TAG, 3, "rp");
+    CSerializer out;
+    out.Write(caret, 1);
+    auto bytes = out.Finish();
+    std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+    CSerializer in;
+    in.SetRecord(copy.data(), std::uint32_t(copy.size()));
+    CMainScript::CCaret read;
+    in.Read(read, 1);
+    EXPECT_EQ(read.state, c.readState);
+    EXPECT_EQ(read.previousState, c.readPrevious);
+    EXPECT_EQ(read.file, "main.iet");
+    EXPECT_EQ(read.index, 7);
+    EXPECT_EQ(read.deadline, 0u);
+    EXPECT_TRUE(read.clickInput);
+    ASSERT_EQ(read.pending.size(), 1u);
+    EXPECT_EQ(read.pending[0].name, "rp");
+  }
 }

@@ -250,3 +250,24 @@ TEST_F(Waits, ResetRebootsKeepsGlobalsAndResumesAfterTheFade) {
   EXPECT_EQ(State(), CMainScript::kClickWait);
   EXPECT_EQ(Var("g.count"), "2");
 }
+
+TEST_F(Waits, ClosingWritesGlobalsAndTheAutosaveSlotOnlyWithAMode) {
+  struct Saves : ISaveSlots {
+    std::vector<std::string> names;
+    void SaveSlot(const std::string& name, bool withBacklog) override {
+      names.push_back(name + (withBacklog ? "+backlog" : ""));
+    }
+  } saves;
+  ScriptServices services;
+  services.saves = &saves;
+  for (int mode : {0, 1}) {
+    files["main.iet"] = "[autosave allow=" + std::to_string(mode) + "]\n@\n";
+    saves.names.clear();
+    Start(0, services);
+    Frame();
+    std::filesystem::remove(saveDir / "saveg.dat");
+    script->Close();
+    EXPECT_TRUE(std::filesystem::exists(saveDir / "saveg.dat")) << mode;
+    EXPECT_EQ(saves.names, mode ? std::vector<std::string>{"autosave.dat+backlog"} : std::vector<std::string>{});
+  }
+}
