@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace virelle::soft {
 
@@ -66,6 +67,23 @@ bool BuildTransformedCopy(const TransformSource& source, const CMatrix2D& invers
 
   image.Lock();
   if (source.mask) source.mask->Lock();
+  // Row addresses of the sampled area, looked up once.
+  std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(areaH)), maskRows;
+  if (source.mask) maskRows.resize(static_cast<std::size_t>(areaH));
+  bool addressable = true;
+  for (int y = 0; y < areaH && addressable; ++y) {
+    const std::uint8_t* line = image.GetLine(areaY + y);
+    const std::uint8_t* maskLine = source.mask ? source.mask->GetLine(areaY + y) : line;
+    addressable = line != nullptr && maskLine != nullptr;
+    if (!addressable) break;
+    rows[y] = line + static_cast<std::size_t>(areaX) * 4;
+    if (source.mask) maskRows[y] = maskLine + areaX;
+  }
+  if (!addressable) {
+    if (source.mask) source.mask->Unlock();
+    image.Unlock();
+    return true;
+  }
   const std::int64_t stepU = std::llround(static_cast<double>(inverse.a) * 65536.0);
   const std::int64_t stepV = std::llround(static_cast<double>(inverse.c) * 65536.0);
   constexpr double kLimit = 1.0e12;  // keeps the fixed-point values far inside int64
@@ -90,28 +108,28 @@ bool BuildTransformedCopy(const TransformSource& source, const CMatrix2D& invers
       const std::int64_t by = qy >> 16;
       if (bilinear && bx >= 0 && by >= 0 && bx + 1 < areaW && by + 1 < areaH) {
         const Weights w = BilinearWeights(static_cast<int>((qx >> 8) & 255), static_cast<int>((qy >> 8) & 255));
-        const int sx = areaX + static_cast<int>(bx);
-        const int sy = areaY + static_cast<int>(by);
-        const std::uint8_t* p0 = image.GetLine(sy) + sx * 4;
-        const std::uint8_t* p1 = image.GetLine(sy + 1) + sx * 4;
+        const int sx = static_cast<int>(bx);
+        const int sy = static_cast<int>(by);
+        const std::uint8_t* p0 = rows[sy] + sx * 4;
+        const std::uint8_t* p1 = rows[sy + 1] + sx * 4;
         b = Mix(p0[0], p0[4], p1[0], p1[4], w);
         g = Mix(p0[1], p0[5], p1[1], p1[5], w);
         r = Mix(p0[2], p0[6], p1[2], p1[6], w);
         a = imageHasAlpha ? Mix(p0[3], p0[7], p1[3], p1[7], w) : 255;
         if (source.mask) {
-          const std::uint8_t* m0 = source.mask->GetLine(sy) + sx;
-          const std::uint8_t* m1 = source.mask->GetLine(sy + 1) + sx;
+          const std::uint8_t* m0 = maskRows[sy] + sx;
+          const std::uint8_t* m1 = maskRows[sy + 1] + sx;
           m = Mix(m0[0], m0[1], m1[0], m1[1], w);
         }
       } else {
-        const int sx = areaX + static_cast<int>(ix);
-        const int sy = areaY + static_cast<int>(iy);
-        const std::uint8_t* p = image.GetLine(sy) + sx * 4;
+        const int sx = static_cast<int>(ix);
+        const int sy = static_cast<int>(iy);
+        const std::uint8_t* p = rows[sy] + sx * 4;
         b = p[0];
         g = p[1];
         r = p[2];
         a = imageHasAlpha ? p[3] : 255;
-        if (source.mask) m = source.mask->GetLine(sy)[sx];
+        if (source.mask) m = maskRows[sy][sx];
       }
       if (source.mask) a = a * (m + 1) >> 8;
       dst[0] = static_cast<std::uint8_t>(b);

@@ -103,6 +103,10 @@ TEST(Png, CorruptAndTruncatedFilesFail) {
   EXPECT_TRUE(png.Load(&surface, badCrc.data(), badCrc.size()));
   const std::vector<std::uint8_t> jpeg = ReadFixture("rgb8.jpg");
   EXPECT_TRUE(png.Load(&surface, jpeg.data(), jpeg.size()));
+  // A chunk claiming more bytes than the file holds fails before anything is allocated.
+  const std::vector<std::uint8_t> huge = ReadFixture("../../fuzz/regressions/png/oversized-text-chunk.png");
+  ASSERT_FALSE(huge.empty());
+  EXPECT_TRUE(png.Load(&surface, huge.data(), huge.size()));
 }
 
 TEST(Jpg, ColourGreyAndAlpha) {
