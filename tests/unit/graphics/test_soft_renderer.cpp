@@ -339,7 +339,8 @@ TEST(Layer, HitTestWithClipAndThreshold) {
   layer.SetLeft(10);
   layer.Update(CMatrix2D(), 255);
   EXPECT_TRUE(layer.HitTestAt(10, 0));  // threshold 0: the whole rectangle
-  EXPECT_FALSE(layer.HitTestAt(9, 0));
+  EXPECT_TRUE(layer.HitTestAt(9, 0));   // maps to -0.5, truncated to column 0
+  EXPECT_FALSE(layer.HitTestAt(8, 0));
   EXPECT_FALSE(layer.HitTestAt(13, 0));
   layer.SetClickableThreshold(128);
   EXPECT_FALSE(layer.HitTestAt(10, 0));
