@@ -72,6 +72,14 @@ void CProgressiveDisplayObjectSet::RenderBack(const CMatrix2D& parent, float par
 }
 
 void CProgressiveDisplayObjectSet::UpdateChildren(const CMatrix2D& matrix, float alpha) {
+  PassChildren(matrix, alpha, false);
+}
+
+void CProgressiveDisplayObjectSet::RenderChildren(const CMatrix2D& matrix, float alpha) {
+  PassChildren(matrix, alpha, true);
+}
+
+void CProgressiveDisplayObjectSet::PassChildren(const CMatrix2D& matrix, float alpha, bool render) {
   const bool back = renderingBack_;
   const Children& map = back ? children_[backChildren_] : children_[frontChildren_];
   // Handlers run during the pass may change the tree: walk a snapshot.
@@ -79,20 +87,8 @@ void CProgressiveDisplayObjectSet::UpdateChildren(const CMatrix2D& matrix, float
   nodes.reserve(map.size());
   for (const auto& [name, node] : map) nodes.push_back(node);
   for (const NodePtr& node : nodes) {
-    if (back) node->UpdateBack(matrix, alpha);
-    else node->Update(matrix, alpha);
-  }
-}
-
-void CProgressiveDisplayObjectSet::RenderChildren(const CMatrix2D& matrix, float alpha) {
-  const bool back = renderingBack_;
-  const Children& map = back ? children_[backChildren_] : children_[frontChildren_];
-  std::vector<NodePtr> nodes;
-  nodes.reserve(map.size());
-  for (const auto& [name, node] : map) nodes.push_back(node);
-  for (const NodePtr& node : nodes) {
-    if (back) node->RenderBack(matrix, alpha);
-    else node->Render(matrix, alpha);
+    if (render) back ? node->RenderBack(matrix, alpha) : node->Render(matrix, alpha);
+    else back ? node->UpdateBack(matrix, alpha) : node->Update(matrix, alpha);
   }
 }
 

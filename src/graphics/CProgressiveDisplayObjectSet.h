@@ -129,6 +129,8 @@ class CProgressiveDisplayObjectSet : public virtual IDisplayObject {
 
  private:
   void SplitChildren();
+  // The children of the shown (or, inside a back pass, the staged) state, in name order.
+  void PassChildren(const CMatrix2D& matrix, float alpha, bool render);
   // Runs a pass of `page`, letting a group's holder draw this node's children.
   void Pass(IDisplayObject& page, const CMatrix2D& parent, float parentAlpha, bool render, bool back);
 
