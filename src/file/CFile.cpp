@@ -1,0 +1,76 @@
+#include "file/CFile.h"
+
+#include "file/OsFileSystem.h"
+
+namespace virelle {
+
+CFile::CStream::~CStream() {
+  if (file) std::fclose(file);
+}
+
+CFile::~CFile() { CFile::Close(); }
+
+std::unique_ptr<CFile> CFile::Clone(bool withState) const {
+  auto copy = std::make_unique<CFile>();
+  if (withState) CopyStateTo(*copy);
+  return copy;
+}
+
+void CFile::CopyStateTo(CFile& other) const {
+  other.stream_ = stream_;
+  other.name_ = name_;
+}
+
+bool CFile::OpenLoose(const std::string& name) {
+  if (stream_) Close();
+  std::FILE* file = OsOpenForRead(name);
+  if (!file) return true;
+  stream_ = std::make_shared<CStream>(file);
+  name_ = name;
+  return false;
+}
+
+bool CFile::Open(const std::string& name) { return OpenLoose(name); }
+
+std::uint32_t CFile::Read(void* buffer, std::uint32_t count) {
+  if (!stream_ || count == 0) return 0;
+  return static_cast<std::uint32_t>(std::fread(buffer, 1, count, stream_->file));
+}
+
+int CFile::Seek(std::int32_t offset, int origin) {
+  if (!stream_) return -1;
+  int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+  return std::fseek(stream_->file, offset, whence) == 0 ? 0 : -1;
+}
+
+std::int32_t CFile::Tell() {
+  if (!stream_) return -1;
+  long position = std::ftell(stream_->file);
+  if (position < 0 || position > INT32_MAX) return -1;
+  return static_cast<std::int32_t>(position);
+}
+
+std::int32_t CFile::GetSize() {
+  std::int32_t position = CFile::Tell();
+  if (position < 0) return -1;
+  if (std::fseek(stream_->file, 0, SEEK_END) != 0) return -1;
+  long size = std::ftell(stream_->file);
+  std::fseek(stream_->file, position, SEEK_SET);
+  return size < 0 || size > INT32_MAX ? -1 : static_cast<std::int32_t>(size);
+}
+
+int CFile::Close() {
+  if (!stream_) return -1;
+  int result = 0;
+  if (stream_.use_count() == 1) {
+    result = std::fclose(stream_->file);
+    stream_->file = nullptr;
+  }
+  stream_.reset();
+  name_.clear();
+  return result;
+}
+
+std::unique_ptr<CFile> CFileFactory::Create() const { return std::make_unique<CFile>(); }
+
+}  // namespace virelle

@@ -1,0 +1,65 @@
+#pragma once
+// The read-only file object every loader uses, so that a caller never needs to know
+// whether the bytes come from a loose file or from an archive entry. Operations that
+// can fail return true on failure.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace virelle {
+
+class CFile {
+ public:
+  CFile() = default;
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+  virtual ~CFile();
+
+  // A new object of the same class; with `withState` it shares this object's open
+  // stream (closed once, when its last holder closes it) and name.
+  virtual std::unique_ptr<CFile> Clone(bool withState) const;
+  // Opens `name` for reading; true on FAILURE, false on success.
+  virtual bool Open(const std::string& name);
+  // Reads up to `count` bytes; the number read; 0 when nothing is open.
+  virtual std::uint32_t Read(void* buffer, std::uint32_t count);
+  // origin 0 from the start, 1 from the current position, 2 from the end; 0 on
+  // success, -1 when nothing is open or the seek fails.
+  virtual int Seek(std::int32_t offset, int origin);
+  // The current position, or -1 when nothing is open.
+  virtual std::int32_t Tell();
+  // The size in bytes (call only on an open object).
+  virtual std::int32_t GetSize();
+  // Closes the stream and empties the name; the close result, -1 when nothing was open.
+  virtual int Close();
+  virtual const std::string& GetFileName() const { return name_; }
+
+  bool IsOpen() const { return stream_ != nullptr; }
+
+ protected:
+  // An open stdio stream shared by clones; closed when the last holder lets go.
+  struct CStream {
+    explicit CStream(std::FILE* f) : file(f) {}
+    CStream(const CStream&) = delete;
+    CStream& operator=(const CStream&) = delete;
+    ~CStream();
+    std::FILE* file;
+  };
+
+  // Copies the open stream and name into `other` (for Clone).
+  void CopyStateTo(CFile& other) const;
+  // The physical open of a loose file (no archive lookup); true on failure.
+  bool OpenLoose(const std::string& name);
+
+  std::shared_ptr<CStream> stream_;
+  std::string name_;
+};
+
+// Hands out new, closed file objects to loaders that open game files by name.
+class CFileFactory {
+ public:
+  virtual ~CFileFactory() = default;
+  virtual std::unique_ptr<CFile> Create() const;
+};
+
+}  // namespace virelle
