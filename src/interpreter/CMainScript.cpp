@@ -37,7 +37,8 @@ CMainScript::CMainScript(CInput* input, ScriptReader reader, ScriptServices serv
       m_variables(std::make_shared<CKelVariables>()),
       m_globalData(std::make_unique<CGlobalData>(*this)),
       m_keyConfig(input),
-      m_random(std::uint32_t(std::time(nullptr))) {
+      m_random(std::uint32_t(std::time(nullptr))),
+      m_varLog([this](int level, std::string_view line) { Log(level, line); }) {
   m_variables->AddQuote('\'');
   BindDefaultKeys();
   RegisterControlTags(m_tags);
@@ -391,6 +392,7 @@ std::string CMainScript::Evaluate(const std::string& value) {
 }
 
 bool CMainScript::Execute(const CScriptBlock& in, bool replay) {
+  ++m_executed;
   if (m_log.Mode() != CScriptLog::kOff && !replay) LogBlock(in);
   bool evaluate = false;
   for (const auto& [name, value] : in.attributes)
@@ -710,6 +712,29 @@ void CMainScript::LeaveBacklog() {
   Resume();
   if (m_services.display) m_services.display->SetRootEnabled(true);
   if (m_services.message) m_services.message->Show();
+}
+
+void CMainScript::Close() {
+  if (m_caret.state == kEnded) return;
+  if (m_autosaveMode != 0) {
+    switch (m_caret.state) {
+      case kCancellableWait:
+        if (m_services.display) m_services.display->FinishTransitions();
+        Resume();
+        break;
+      case kHide: LeaveHide(); break;
+      case kBacklog: LeaveBacklog(); break;
+      case kVideo: Resume(); break;
+      default: break;
+    }
+    if (m_inRclick) {
+      while (m_rclickDepth > 0 && !Return()) {
+      }
+      Jump(m_rclickScript, "leave");
+    }
+    if (m_services.saves) m_services.saves->SaveSlot("autosave.dat", true);
+  }
+  SavePersistent(true);
 }
 
 // ---------------------------------------------------------------- boot

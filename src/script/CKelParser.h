@@ -13,11 +13,13 @@
 namespace virelle {
 
 class CIni;
+class CFileFactory;
 
 class CKelParser : public CScriptParser {
  public:
   // Reads "tag.ini" through the file layer (absent when it cannot be opened).
   CKelParser();
+  explicit CKelParser(const CFileFactory& files);
   // Uses `tagSettings` as the tag settings document; null means there is none.
   explicit CKelParser(std::shared_ptr<const CIni> tagSettings);
   ~CKelParser() override;
@@ -28,8 +30,8 @@ class CKelParser : public CScriptParser {
 
   // The attributes tag `name` must carry, or null when it requires none.
   static const std::vector<std::string>* RequiredAttributes(std::string_view name);
-  // Reads the tag settings document "tag.ini" through the file layer; null when absent.
-  static std::shared_ptr<const CIni> LoadTagSettings();
+  // Reads the tag settings document "tag.ini" through `files`; null when absent.
+  static std::shared_ptr<const CIni> LoadTagSettings(const CFileFactory& files);
 
  protected:
   bool OnLineHead(std::size_t offset) override;

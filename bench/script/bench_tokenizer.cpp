@@ -1,0 +1,83 @@
+// Parsing speed of a typical scenario against a memchr scan for line feeds over the
+// same bytes. The "vs_memchr" counter is the parser's speed as a fraction of the
+// scan's, both measured in this run; the target is at least 0.2.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "script/CKelParser.h"
+
+namespace {
+
+// About 20 MB of Shift_JIS script: labels, comments, tags with three attributes,
+// message text lines with inline waits, and bracketless line tags.
+const std::string& Scenario() {
+  static const std::string text = [] {
+    const std::string kana = "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8\x8a\xbf\x8e\x9a\x95\x5c\x83\x5b";
+    std::string s;
+    s.reserve(21u << 20);
+    for (int i = 0; s.size() < (20u << 20); ++i) {
+      s += "*scene" + std::to_string(i) + "\r\n";
+      s += "; chapter " + std::to_string(i) + " setup\r\n";
+      s += "[lyc id=bg" + std::to_string(i % 7) + " file=\"image/bg" + std::to_string(i % 31) + ".png\" x=0]\r\n";
+      s += "[lytween id=chara from=0 to=255 msec=300 param=alpha]\r\n";
+      for (int line = 0; line < 4; ++line) {
+        s += "\x81\x75" + kana + kana + "\x81\x41" + kana + "\x81\x76[l]\r\n";
+      }
+      s += "\x81\x75" + kana + kana + "\x81\x42@\r\n";
+      s += "[se id=1 file=\"sound/click.ogg\" loop=0]\r\n\r\n";
+    }
+    return s;
+  }();
+  return text;
+}
+
+std::size_t CountLineFeeds(const std::string& text) {
+  std::size_t count = 0;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+    ++count;
+    p = static_cast<const char*>(lf) + 1;
+  }
+  return count;
+}
+
+std::size_t ParseBlocks(const std::string& text) {
+  virelle::CKelParser parser(nullptr);
+  parser.Parse(text);
+  return parser.GetBlocks().size();
+}
+
+template <typename F>
+double SecondsPerRun(F&& run, int repeats) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < repeats; ++i) benchmark::DoNotOptimize(run());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repeats;
+}
+
+void BM_MemchrLineFeeds(benchmark::State& state) {
+  const std::string& text = Scenario();
+  for (auto _ : state) benchmark::DoNotOptimize(CountLineFeeds(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_MemchrLineFeeds)->Unit(benchmark::kMillisecond);
+
+void BM_ParseScenario(benchmark::State& state) {
+  const std::string& text = Scenario();
+  std::size_t blocks = 0;
+  for (auto _ : state) {
+    blocks = ParseBlocks(text);
+    benchmark::DoNotOptimize(blocks);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["blocks"] = static_cast<double>(blocks);
+  const double scan = SecondsPerRun([&] { return CountLineFeeds(text); }, 20);
+  const double parse = SecondsPerRun([&] { return ParseBlocks(text); }, 2);
+  state.counters["vs_memchr"] = scan / parse;
+}
+BENCHMARK(BM_ParseScenario)->Unit(benchmark::kMillisecond);
+
+}  // namespace
