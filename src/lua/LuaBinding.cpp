@@ -83,15 +83,11 @@ int Invoke(lua_State* L, ILuaMethods* object, int index) noexcept {
 }
 
 // Entry point of every bound method. Holds only plain data, so raising here is safe.
+// The first argument must be the engine object itself (upvalue 2): anything else,
+// even a userdata given its metatable through the debug library, is refused.
 int Trampoline(lua_State* L) {
-  void* self = lua_touserdata(L, 1);
-  bool ours = false;
-  if (self && lua_getmetatable(L, 1)) {
-    ours = lua_rawequal(L, -1, lua_upvalueindex(2)) != 0;
-    lua_pop(L, 1);
-  }
   ILuaMethods* object = nullptr;
-  if (ours) std::memcpy(&object, self, sizeof object);
+  if (lua_rawequal(L, 1, lua_upvalueindex(2))) std::memcpy(&object, lua_touserdata(L, 1), sizeof object);
   if (!object) {
     lua_pushlstring(L, lua_messages::kBadSelf.data(), lua_messages::kBadSelf.size());
     return lua_error(L);
@@ -208,11 +204,13 @@ std::string PopErrorText(lua_State* L) {
 void RegisterClass(lua_State* L, const char* className, const char* const* methodNames, int methodCount,
                    const void* objectKey, ILuaMethods* object) {
   luaL_checkstack(L, 8, "registering a class");
-  luaL_newmetatable(L, className);  // instance metatable
-  lua_createtable(L, 0, methodCount);  // class table: the methods
+  void* userdata = lua_newuserdata(L, sizeof object);  // the one instance
+  std::memcpy(userdata, &object, sizeof object);
+  luaL_newmetatable(L, className);                     // its metatable
+  lua_createtable(L, 0, methodCount);                  // the class table: the methods
   for (int i = 0; i < methodCount; ++i) {
     lua_pushinteger(L, i);
-    lua_pushvalue(L, -3);
+    lua_pushvalue(L, -4);
     lua_pushcclosure(L, Trampoline, 2);
     lua_setfield(L, -2, methodNames[i]);
   }
@@ -223,15 +221,10 @@ void RegisterClass(lua_State* L, const char* className, const char* const* metho
   lua_pushvalue(L, -1);
   lua_setglobal(L, className);
   lua_setfield(L, -2, "__index");
-
-  void* userdata = lua_newuserdata(L, sizeof object);
-  std::memcpy(userdata, &object, sizeof object);
-  lua_pushvalue(L, -2);
   lua_setmetatable(L, -2);
   lua_pushlightuserdata(L, const_cast<void*>(objectKey));
   lua_insert(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);
-  lua_pop(L, 1);
 }
 
 void DetachObject(lua_State* L, const void* objectKey) {

@@ -52,6 +52,12 @@ TEST_F(CKelLuaTest, LuaCannotMakeOrFakeTheEngineObject) {
   EXPECT_EQ(lua.GetErrorText(), msg::kBadSelf);
   EXPECT_TRUE(lua.RunChunk("CKelLua.now(io.stdout)"));
   EXPECT_EQ(lua.GetErrorText(), msg::kBadSelf);
+  // Not even a userdata dressed up with the engine object's metatable.
+  ASSERT_FALSE(lua.RunChunk("function grab(e) engine = e end"));
+  ASSERT_FALSE(lua.Call("grab", {}));
+  EXPECT_TRUE(lua.RunChunk("local u = newproxy(false) debug.setmetatable(u, getmetatable(engine)) u:now()"));
+  EXPECT_EQ(lua.GetErrorText(), msg::kBadSelf);
+  EXPECT_FALSE(lua.RunChunk("assert(type(engine:now()) == 'number')")) << lua.GetErrorText();
   // Every method is registered, in order of need from scripts.
   EXPECT_FALSE(lua.RunChunk(
       "for _, m in ipairs{'debug', 'now', 'random', 'tag', 'var', 'getScriptStatus', 'setScriptStatus',"

@@ -41,29 +41,31 @@ TEST(CLua, ErrorTextIsLuasMessage) {
   EXPECT_FALSE(lua.RunChunk("return 1"));
 }
 
-TEST(CLua, RunawayScriptsEndAsErrors) {
+// Each case ends as an ordinary error; the state stays usable and the next call
+// gets a fresh run-time budget.
+void ExpectEndsWith(CLua& lua, const char* chunk, std::string_view text) {
+  ASSERT_TRUE(lua.RunChunk(chunk)) << chunk;
+  EXPECT_NE(lua.GetErrorText().find(text), std::string::npos) << chunk << " gave " << lua.GetErrorText();
+  EXPECT_FALSE(lua.RunChunk("collectgarbage() local n = 0 for i = 1, 1e4 do n = n + i end")) << lua.GetErrorText();
+}
+
+TEST(CLua, StackOverflowAndMemoryExhaustionAreErrors) {
   CLua::CLimits limits;
   limits.memoryBytes = std::size_t{16} << 20;
+  CLua lua(limits);
+  ExpectEndsWith(lua, "local function f() return 1 + f() end f()", "stack overflow");
+  ExpectEndsWith(lua, "local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 1e5) .. i end",
+                 lua_messages::kNotEnoughMemory);
+}
+
+TEST(CLua, RunawayScriptsAreStopped) {
+  CLua::CLimits limits;
   limits.runTime = std::chrono::milliseconds(200);
   CLua lua(limits);
-  struct Case {
-    const char* chunk;
-    std::string_view text;  // the message's ending
-  } cases[] = {
-      {"local function f() return 1 + f() end f()", "stack overflow"},
-      {"local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 1e5) .. i end", lua_messages::kNotEnoughMemory},
-      {"while true do end", lua_messages::kRunaway},
-      // Catching the watchdog's error does not keep a loop alive.
-      {"while true do pcall(function() while true do end end) end", lua_messages::kRunaway},
-      {"local co = coroutine.wrap(function() while true do end end) co()", lua_messages::kRunaway},
-  };
-  for (const Case& c : cases) {
-    ASSERT_TRUE(lua.RunChunk(c.chunk)) << c.chunk;
-    const std::string& text = lua.GetErrorText();
-    EXPECT_NE(text.find(c.text), std::string::npos) << c.chunk << " gave " << text;
-    // Garbage from the failed chunk goes, and the next call gets a fresh budget.
-    EXPECT_FALSE(lua.RunChunk("collectgarbage() local n = 0 for i = 1, 1e5 do n = n + i end")) << lua.GetErrorText();
-  }
+  ExpectEndsWith(lua, "while true do end", lua_messages::kRunaway);
+  // Catching the watchdog's error does not keep a loop alive.
+  ExpectEndsWith(lua, "while true do pcall(function() while true do end end) end", lua_messages::kRunaway);
+  ExpectEndsWith(lua, "local co = coroutine.wrap(function() while true do end end) co()", lua_messages::kRunaway);
 }
 
 }  // namespace

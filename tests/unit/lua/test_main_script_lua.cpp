@@ -3,13 +3,16 @@
 // frame and click-wait hooks.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "interpreter/CMainScript.h"
 #include "interpreter/ScriptReader.h"
 #include "lua/CMainScriptLua.h"
+#include "variable/CKelVariables.h"
 
 namespace virelle {
 namespace {
@@ -186,6 +189,26 @@ TEST_F(MainScriptLuaTest, DebugWritesToTheScriptLogAtLevelZero) {
   ASSERT_FALSE(bridge.Lua().Call("say", {}));
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0], "Lua: hello");
+}
+
+// The clock scene: a frame handler that keeps a variable up to date, and a
+// calllua helper that formats a value through the variable store.
+TEST_F(MainScriptLuaTest, ClockSceneRunsItsFrameHandlerAndHelper) {
+  std::ifstream in(std::string(VIRELLE_SOURCE_DIR) + "/tests/unit/lua/scenes/clock.iet", std::ios::binary);
+  ASSERT_TRUE(in);
+  std::ostringstream text;
+  text << in.rdbuf();
+  files["clock.iet"] = text.str();
+  ASSERT_FALSE(script.Jump("clock.iet", ""));
+  script.Step(0);
+  EXPECT_EQ(script.Variables().Compute("padded"), "0042");
+  EXPECT_EQ(script.State(), CMainScript::kTimedWait);
+  script.Step(1000);
+  EXPECT_EQ(script.Variables().Compute("clock"), "00:00:01");
+  script.Step(3723000);
+  EXPECT_EQ(script.Variables().Compute("clock"), "01:02:03");
+  EXPECT_EQ(script.State(), CMainScript::kStopped);
+  EXPECT_TRUE(log.empty()) << log[0];
 }
 
 TEST(MainScriptLuaLifetime, DestroyingTheBridgeDetachesIt) {
