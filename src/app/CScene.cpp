@@ -1,6 +1,9 @@
 #include "app/CScene.h"
 
 #include "file/CPackFile.h"
+#include "graphics/CJpg.h"
+#include "graphics/CPng.h"
+#include "graphics/GameFileReader.h"
 #include "graphics/soft/CSoftLayer.h"
 #include "system/CDynamicVariables.h"
 
@@ -24,23 +27,45 @@ bool CScene::Init(int width, int height, bool forceSoftware) {
   if (logicalHeight_ == 0) logicalHeight_ = renderer_.GetHeight();
   sideCut_ = dv.GetBool("ini.SideCut");
   Refit(renderer_.GetWidth(), renderer_.GetHeight());
+
+  graphics_.layerFactory = renderer_.GetLayerFactory();
+  graphics_.surfaceFactory = renderer_.GetSurfaceFactory();
+  graphics_.loaders = std::make_shared<CGraphicLoaders>(MakeGameFileReader(files_));
+  graphics_.loaders->AddLoader(std::make_unique<CPng>());
+  graphics_.loaders->AddLoader(std::make_unique<CJpg>());
+  graphics_.surfaces = std::make_shared<CSurfaceManager>(graphics_.surfaceFactory, graphics_.loaders);
+  graphics_.root = std::make_shared<CKelLayer>();
+  graphics_.renderer = &renderer_;
+  graphics_.screenWidth = logicalWidth_;
+  graphics_.screenHeight = logicalHeight_;
   return false;
 }
 
 void CScene::Refit(int backBufferWidth, int backBufferHeight) {
   fit_ = CScreenFit::Compute(backBufferWidth, backBufferHeight, logicalWidth_, logicalHeight_, sideCut_);
+  base_ = CMatrix2D();
+  base_.Translate(fit_.offsetX, fit_.offsetY);
+  base_.Scale(fit_.scale, fit_.scale);
+  invalid_ = true;
 }
 
-void CScene::Update(std::uint32_t now) { (void)now; }
+void CScene::Update(std::uint32_t now) {
+  (void)now;
+  if (graphics_.root) graphics_.root->Update(base_, 255.0f);
+}
 
 bool CScene::Render() {
-  // Nothing draws on the frame yet, so after the first clears every frame is the
-  // same black picture: present it again only when the window lost it.
-  if (clearCountdown_ == 0 && !invalid_) return false;
+  const bool empty = !graphics_.root || graphics_.root->GetFrontChildren().empty();
+  // An empty tree gives the same black picture every frame: present it again only
+  // when the window lost it.
+  if (empty && clearCountdown_ == 0 && !invalid_) return false;
   invalid_ = false;
   renderer_.RenderStart();
-  if (clearCountdown_ > 0) --clearCountdown_;
-  renderer_.Clear();
+  if (clearCountdown_ > 0 || empty) {
+    if (clearCountdown_ > 0) --clearCountdown_;
+    renderer_.Clear();
+  }
+  if (!empty) graphics_.root->Render(base_, 255.0f);
   renderer_.RenderEnd();
   return true;
 }

@@ -7,6 +7,7 @@
 #include "app/CScreenFit.h"
 #include "file/CFile.h"
 #include "graphics/CGraphicRenderer.h"
+#include "graphics/CGraphicsContext.h"
 #include "graphics/soft/CSoftRenderer.h"
 
 namespace virelle {
@@ -31,6 +32,8 @@ class CScene {
   CGraphicRenderer& Renderer() { return renderer_; }
   // The archive-aware file factory every game file is opened through.
   const std::shared_ptr<CFileFactory>& Files() const { return files_; }
+  // The layer tree and what the graphics tags need.
+  CGraphicsContext& Graphics() { return graphics_; }
   // The software back end's frame (the picture presented and captured by screenshots).
   CSoftRenderer* SoftwareFrame() { return soft_.get(); }
 
@@ -39,6 +42,8 @@ class CScene {
   std::shared_ptr<CFileFactory> files_;
   std::shared_ptr<CSoftRenderer> soft_;
   CScreenFit fit_;
+  CGraphicsContext graphics_;
+  CMatrix2D base_;  // logical screen to back buffer
   int logicalWidth_ = 0;
   int logicalHeight_ = 0;
   bool sideCut_ = false;
