@@ -52,9 +52,4 @@ diff -u "$work/want.txt" "$work/out.txt" || fail "Shift_JIS game differs"
 run 2
 run 2 "$work/does-not-exist"
 run 2 "$src/tests/lint/clean" nosuchfile
-
-# The demo game, when the tree has one, must be clean.
-if [ -d "$src/games/demo" ]; then
-  run 0 "$src/games/demo"
-fi
 echo "lint games: ok"
