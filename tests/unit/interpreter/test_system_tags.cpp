@@ -1,4 +1,5 @@
 #include <fstream>
+#include <regex>
 
 #include "ScriptFixture.h"
 #include "encoding/LocalText.h"
@@ -114,6 +115,11 @@ TEST_F(GlobalData, ClickWaitsWriteAndBootReadsTheGlobalAndSystemFiles) {
   EXPECT_EQ(Var("s.savedataversion"), "1000");
   EXPECT_EQ(Var("s.minimumsupportversion"), "1103");
   EXPECT_EQ(Var("s.savepath"), saveDir.string());
+  EXPECT_TRUE(std::regex_match(Var("s.engineversion"), std::regex(R"(\d+\.\d+\.\d+\.\d+)")));
+  EXPECT_TRUE(std::regex_match(Var("s.builddate"),
+                               std::regex(R"((Sun|Mon|Tue|Wed|Thu|Fri|Sat) [A-Z][a-z]{2} \d{1,2} \d\d:\d\d:\d\d \d{4})")))
+      << Var("s.builddate");
+  EXPECT_EQ(Var("s.status.automode"), "0");
   EXPECT_EQ(script->VisitedRecord()["main.iet"], (std::set<int>{0, 1, 2, 3}));
 }
 
