@@ -13,6 +13,7 @@ namespace virelle {
 class CScriptBlock;
 
 // The host system: window title, message boxes, starting a program, the clock.
+// Texts are in the game's character set (convert with ToTerminalText for SDL).
 class IPlatform {
  public:
   virtual ~IPlatform() = default;
@@ -53,7 +54,9 @@ class IDisplayHost {
   virtual void SetRootEnabled(bool enabled) = 0;
   virtual void FadeLayers(const std::set<std::string>& names, bool in, int msec) = 0;
   virtual void FinishTransitions() = 0;
-  // The whole screen fades in from 0 over `msec`; `done` is called when it ends.
+  // The whole screen fades in from 0 over `msec`; when the fade ends the host
+  // finishes running transitions and calls CMainScript::Resume() if the caret is
+  // still in the cancellable wait (state 2).
   virtual void StartResetFade(int msec) = 0;
   // Root replaced, named layers deleted, message layers recreated.
   virtual void Rebuild() = 0;

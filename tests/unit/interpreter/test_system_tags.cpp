@@ -1,4 +1,6 @@
 #include <fstream>
+#include <algorithm>
+#include <sstream>
 
 #include "ScriptFixture.h"
 #include "encoding/LocalText.h"
@@ -114,6 +116,18 @@ TEST_F(GlobalData, ClickWaitsWriteAndBootReadsTheGlobalAndSystemFiles) {
   EXPECT_EQ(Var("s.savedataversion"), "1000");
   EXPECT_EQ(Var("s.minimumsupportversion"), "1103");
   EXPECT_EQ(Var("s.savepath"), saveDir.string());
+  // "d.d.d.d" and "Www Mmm d hh:mm:ss yyyy".
+  std::string version = Var("s.engineversion");
+  EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 3) << version;
+  EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos) << version;
+  std::istringstream date(Var("s.builddate"));
+  std::string day, month, mday, time, year;
+  date >> day >> month >> mday >> time >> year;
+  EXPECT_NE(std::string("SunMonTueWedThuFriSat").find(day), std::string::npos) << day;
+  EXPECT_EQ(month.size(), 3u);
+  EXPECT_TRUE(time.size() == 8 && time[2] == ':' && time[5] == ':') << time;
+  EXPECT_EQ(year.size(), 4u);
+  EXPECT_EQ(Var("s.status.automode"), "0");
   EXPECT_EQ(script->VisitedRecord()["main.iet"], (std::set<int>{0, 1, 2, 3}));
 }
 
