@@ -195,8 +195,7 @@ void CVirelle::Close() {
 }
 
 void CVirelle::ClosingSave() {
-  if (!script_ || script_->State() == CMainScript::kEnded) return;
-  script_->SavePersistent(true);
+  if (script_) script_->Close();
 }
 
 void CVirelle::Update() {
