@@ -54,11 +54,28 @@ void CScene::Update(std::uint32_t now) {
   if (graphics_.root) graphics_.root->Update(base_, 255.0f);
 }
 
-bool CScene::Render() {
+bool CScene::CoveredByOpaqueBase() const {
+  if (!graphics_.root || graphics_.root->GetFrontChildren().empty()) return false;
+  const auto& bottom = graphics_.root->GetFrontChildren().begin()->second;
+  auto layer = std::dynamic_pointer_cast<ILayer>(bottom->GetFrontPage());
+  if (!layer) return false;
+  std::shared_ptr<ISurface> surface = layer->GetSurface();
+  const IRect& clip = layer->GetClip();
+  return surface && !layer->GetMask() && surface->GetFormat() == PIXELFORMAT_X8R8G8B8 && layer->GetVisible() &&
+         layer->GetAlpha() == 255 && layer->GetLayerMode() == 0 && layer->GetRotate() == 0 &&
+         layer->GetXScale() == CDisplayObject::kUnitScale && layer->GetYScale() == CDisplayObject::kUnitScale &&
+         !layer->GetReverseX() && !layer->GetReverseY() && layer->GetAnchorX() == 0 && layer->GetAnchorY() == 0 &&
+         clip.GetWidth() == 0 && clip.GetHeight() == 0 && layer->GetLeft() <= 0 && layer->GetTop() <= 0 &&
+         layer->GetLeft() + surface->GetWidth() >= logicalWidth_ &&
+         layer->GetTop() + surface->GetHeight() >= logicalHeight_;
+}
+
+bool CScene::Render(bool unchanged) {
   const bool empty = !graphics_.root || graphics_.root->GetFrontChildren().empty();
-  // An empty tree gives the same black picture every frame: present it again only
-  // when the window lost it.
-  if (empty && clearCountdown_ == 0 && !invalid_) return false;
+  // An empty tree gives the same black picture every frame, and so does an
+  // unchanged tree whose bottom layer overwrites the whole screen. A translucent
+  // tree is drawn again every frame: without a clear it accumulates on the frame.
+  if (clearCountdown_ == 0 && !invalid_ && (empty || (unchanged && CoveredByOpaqueBase()))) return false;
   invalid_ = false;
   renderer_.RenderStart();
   if (clearCountdown_ > 0 || empty) {

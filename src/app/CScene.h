@@ -19,9 +19,11 @@ class CScene {
 
   void Refit(int backBufferWidth, int backBufferHeight);
   void Update(std::uint32_t now);
-  // Draws and presents the frame; a frame that would give the same picture as the
-  // one on screen is skipped. Returns whether it drew.
-  bool Render();
+  // Draws and presents the frame. `unchanged` tells that nothing that draws changed
+  // since the last drawn frame (no block ran, no tween, no input, no transition):
+  // the frame is then skipped where drawing provably gives the same picture.
+  // Returns whether it drew.
+  bool Render(bool unchanged = false);
   // The window needs its picture again (uncovered, resized, restored).
   void Invalidate() { invalid_ = true; }
 
@@ -38,6 +40,10 @@ class CScene {
   CSoftRenderer* SoftwareFrame() { return soft_.get(); }
 
  private:
+  // True when the bottom layer is an opaque, untransformed image covering the
+  // logical screen: every composition then overwrites every pixel the same way.
+  bool CoveredByOpaqueBase() const;
+
   CGraphicRenderer renderer_;
   std::shared_ptr<CFileFactory> files_;
   std::shared_ptr<CSoftRenderer> soft_;

@@ -200,16 +200,20 @@ void CVirelle::ClosingSave() {
 
 void CVirelle::Update() {
   const std::uint32_t now = fps_.FrameTime();
-  CTweenRegistry::GetInstance().UpdateTweens(now);
+  const std::uint64_t executedBefore = script_->ExecutedBlocks();
+  CTweenRegistry& tweens = CTweenRegistry::GetInstance();
+  const bool tweening = tweens.GetCount() != 0;
+  tweens.UpdateTweens(now);
   input_.Update(now);
   keyState_.EndFrame();
   fps_.SetNoThrottle(script_->IsSkipping());
   scene_.Update(now);
   script_->Step(now);
   if (script_->State() == CMainScript::kEnded) quit_ = true;
+  unchanged_ = !tweening && tweens.GetCount() == 0 && !inputThisFrame_ && script_->ExecutedBlocks() == executedBefore;
 }
 
-void CVirelle::Render() { scene_.Render(); }
+void CVirelle::Render() { scene_.Render(unchanged_); }
 
 void CVirelle::WriteScreenshot(const std::string& file) {
   CSoftRenderer* frame = scene_.SoftwareFrame();
@@ -244,6 +248,7 @@ int CVirelle::Run() {
         case CScriptedInput::SAction::Shot: shots.push_back(action.file); break;
       }
     }
+    inputThisFrame_ = !events.empty();
     for (const SPlatformEvent& e : events) HandleEvent(e);
     if (quit_) break;
     fps_.Wait();

@@ -58,6 +58,8 @@ class CVirelle {
   std::uint64_t frame_ = 0;
   std::uint64_t frameLimit_ = 0;  // 0: no limit
   bool quit_ = false;
+  bool inputThisFrame_ = false;  // events reached the frame: layers may react
+  bool unchanged_ = false;       // nothing that draws changed in this frame's update
   int clientW_ = 0, clientH_ = 0;
   bool fixedAspect_ = false;
   float aspect_ = 0.0f;

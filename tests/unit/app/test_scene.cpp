@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "app/CScene.h"
+#include "graphics/CSurface.h"
+#include "system/CDynamicVariables.h"
+
+using namespace virelle;
+
+namespace {
+
+// A scene of 64x48 with one image layer "bg" of the given size, format and opacity.
+struct SceneWithBase {
+  CScene scene;
+  std::shared_ptr<ILayer> layer;
+  SceneWithBase(int w, int h, int format, int alpha) {
+    CDynamicVariables& dv = CDynamicVariables::GetInstance();
+    dv.SetInt("ini.Width", 64);
+    dv.SetInt("ini.Height", 48);
+    EXPECT_FALSE(scene.Init(64, 48, true));
+    auto surface = std::make_shared<CSurface>();
+    EXPECT_FALSE(surface->Create(w, h, format, 0));
+    surface->Fill(0xFF336699u);
+    layer = scene.Graphics().layerFactory->Create();
+    layer->SetSurface(surface);
+    layer->SetAlpha(alpha);
+    scene.Graphics().root->SetChild("bg", std::make_shared<CKelLayer>(layer));
+    scene.Graphics().root->Flip();
+  }
+  ~SceneWithBase() { CDynamicVariables::DeleteInstance(); }
+  // Draws the first frames, which always clear.
+  void Settle() {
+    for (int i = 0; i < 3; ++i) {
+      scene.Update(0);
+      scene.Render(false);
+    }
+  }
+};
+
+}  // namespace
+
+TEST(Scene, UnchangedFramesSkipOnlyOverAnOpaqueBase) {
+  {
+    SceneWithBase s(64, 48, PIXELFORMAT_X8R8G8B8, 255);
+    s.Settle();
+    EXPECT_EQ(s.scene.SoftwareFrame()->GetPixel(CPoint(10, 10)) & 0xFFFFFFu, 0x336699u);
+    EXPECT_FALSE(s.scene.Render(true)) << "an unchanged opaque screen is not drawn again";
+    EXPECT_TRUE(s.scene.Render(false)) << "a change is drawn";
+    s.scene.Invalidate();
+    EXPECT_TRUE(s.scene.Render(true)) << "a window that lost its picture gets it again";
+  }
+  // A translucent base accumulates on the frame, a base that leaves a border
+  // uncovered keeps what was there, an alpha image may be translucent: all are drawn.
+  struct Case { int w, h, format, alpha; };
+  const Case drawn[] = {{64, 48, PIXELFORMAT_X8R8G8B8, 128}, {60, 48, PIXELFORMAT_X8R8G8B8, 255},
+                        {64, 48, PIXELFORMAT_A8R8G8B8, 255}};
+  for (const Case& c : drawn) {
+    SceneWithBase s(c.w, c.h, c.format, c.alpha);
+    s.Settle();
+    EXPECT_TRUE(s.scene.Render(true)) << c.w << "x" << c.h << " format " << c.format << " alpha " << c.alpha;
+  }
+}
