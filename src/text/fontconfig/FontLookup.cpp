@@ -29,7 +29,7 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// Strips ASCII and full-width blanks so "ＭＳ ゴシック" and "ＭＳゴシック" compare equal.
+// Strips ASCII and full-width blanks and lower-cases ASCII, so "ＭＳ ゴシック" and "ＭＳゴシック" compare equal.
 std::string Squeeze(const std::string& s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -96,12 +96,12 @@ std::vector<std::string> WindowsFaceSubstitutes(const std::string& family) {
   static const std::vector<std::string> kMincho = {"IPAMincho", "IPAexMincho", "Noto Serif CJK JP", "TakaoMincho"};
   static const std::vector<std::string> kPMincho = {"IPAPMincho", "IPAexMincho", "IPAMincho", "Noto Serif CJK JP", "TakaoPMincho"};
   static const std::map<std::string, const std::vector<std::string>*> kFaces = {
-      {"msgothic", &kGothic}, {"ｍｓゴシック", &kGothic}, {"msゴシック", &kGothic},
-      {"msuigothic", &kPGothic}, {"mspgothic", &kPGothic}, {"ｍｓｐゴシック", &kPGothic}, {"mspゴシック", &kPGothic},
+      {"msgothic", &kGothic}, {"ＭＳゴシック", &kGothic}, {"msゴシック", &kGothic},
+      {"msuigothic", &kPGothic}, {"mspgothic", &kPGothic}, {"ＭＳＰゴシック", &kPGothic}, {"mspゴシック", &kPGothic},
       {"meiryo", &kPGothic}, {"メイリオ", &kPGothic}, {"meiryoui", &kPGothic},
       {"yugothic", &kPGothic}, {"游ゴシック", &kPGothic},
-      {"msmincho", &kMincho}, {"ｍｓ明朝", &kMincho}, {"ms明朝", &kMincho},
-      {"mspmincho", &kPMincho}, {"ｍｓｐ明朝", &kPMincho}, {"msp明朝", &kPMincho},
+      {"msmincho", &kMincho}, {"ＭＳ明朝", &kMincho}, {"ms明朝", &kMincho},
+      {"mspmincho", &kPMincho}, {"ＭＳＰ明朝", &kPMincho}, {"msp明朝", &kPMincho},
       {"yumincho", &kPMincho}, {"游明朝", &kPMincho},
   };
   auto it = kFaces.find(Squeeze(family));

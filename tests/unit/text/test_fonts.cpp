@@ -10,7 +10,7 @@
 #include "text/RftFormat.h"
 #include "text/RftWriter.h"
 #include "text/fontconfig/FontLookup.h"
-#include "unit/text/FontFixture.h"
+#include "FontFixture.h"
 
 namespace virelle {
 namespace {
@@ -264,7 +264,7 @@ TEST_F(FontRendererTest, SystemFontsMapWindowsFacesToInstalledJapaneseFonts) {
 }
 
 TEST_F(FontRendererTest, RenderedFontMatchesFreeTypeRendering) {
-  files->Put("pre_16.rft", MakeRft(RFT1, false, 16, {0x82A0}));
+  files->Put("pre_16.rft", MakeRft(RFT1, false, 16, {0x82A0, 'A'}));  // "A" marks a usable file
   ASSERT_FALSE(fonts->SetFont("pre", 128, 16, false, false, false, false, false));
   auto pre = fonts->RenderGlyph(0x82A0, 0xFFFFFF, 0, 0);
   ASSERT_FALSE(fonts->SetFont("game.ttf", 128, 16, false, false, false, false, false));
