@@ -9,6 +9,8 @@
 namespace virelle {
 namespace {
 
+constexpr int kMaxGlyphSide = 1024;
+
 // .rft file name -> whether its header declares UTF-8.
 std::map<std::string, bool>& CharsetMap() {
   static std::map<std::string, bool> map;
@@ -167,6 +169,8 @@ bool CRenderedFont::GetGlyph(std::uint32_t code, CGlyph& glyph) {
     return false;
   }
   if (!loader_ || loader_->Load(&image_, bytes.data(), bytes.size())) return true;
+  // A glyph image is a few cells at most; anything bigger is a damaged file.
+  if (image_.GetWidth() > kMaxGlyphSide || image_.GetHeight() > kMaxGlyphSide) return true;
   if (image_.GetFormat() == PIXELFORMAT_X8R8G8B8 || image_.GetWidth() <= 0 || image_.GetHeight() <= 0) return true;
   glyph.bitmap = image_.GetLine(0);
   glyph.advance = glyph.width = image_.GetWidth();

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "file/CFile.h"
+#include "save/CSerializer.h"
+#include "text/CFont.h"
 
 namespace virelle::testing {
 
@@ -97,5 +99,31 @@ class CMemoryFiles : public CFileFactory {
  private:
   std::shared_ptr<Store> store_ = std::make_shared<Store>();
 };
+
+// Square glyph cells of the requested size, without pixels; any face name works.
+class CBoxFont : public CFont {
+ public:
+  bool SelectFont(const std::string&, int, int size, bool, bool, bool) override {
+    size_ = static_cast<std::uint8_t>(size);
+    return false;
+  }
+  bool GetGlyph(std::uint32_t, CGlyph& g) override {
+    g = CGlyph{};
+    g.advance = g.height = size_;
+    return false;
+  }
+};
+
+// Saves `from` into a record and loads the record into `to`; the number of fields written.
+inline std::size_t RoundTrip(const ISerializable& from, ISerializable& to) {
+  CSerializer out;
+  from.Save(out);
+  auto bytes = out.Finish();
+  std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+  CSerializer in;
+  in.SetRecord(copy.data(), static_cast<std::uint32_t>(copy.size()));
+  to.Load(in);
+  return out.GetFieldCount();
+}
 
 }  // namespace virelle::testing

@@ -4,23 +4,13 @@
 #include "graphics/CSurface.h"
 #include "graphics/Tween.h"
 #include "save/CSerializer.h"
+#include "FontFixture.h"
 #include "text/CBackLog.h"
 
 namespace virelle {
 namespace {
 
-class CBoxFont : public CFont {
- public:
-  bool SelectFont(const std::string&, int, int size, bool, bool, bool) override {
-    size_ = static_cast<std::uint8_t>(size);
-    return false;
-  }
-  bool GetGlyph(std::uint32_t, CGlyph& g) override {
-    g = CGlyph{};
-    g.advance = g.height = size_;
-    return false;
-  }
-};
+using testing::CBoxFont;
 
 ScriptBlockPtr Text(const std::string& text) { return std::make_shared<CScriptBlock>(CScriptBlock::TYPE_TEXT, 1, text); }
 ScriptBlockPtr Tag(const std::string& name, CScriptBlock::Attributes a = {}) {
@@ -106,14 +96,8 @@ TEST_F(BacklogTest, RecordRoundTrip) {
   step.diff = -255;
   step.delay = 20;
   backlog.GetSteps(CBackLog::DOWN_OUT).push_back(step);
-  CSerializer out;
-  backlog.Save(out);
-  auto bytes = out.Finish();
-  std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
-  CSerializer in;
-  in.SetRecord(copy.data(), static_cast<std::uint32_t>(copy.size()));
   CBackLog back;
-  back.Load(in);
+  testing::RoundTrip(backlog, back);
   ASSERT_EQ(back.GetSize(), 1u);
   EXPECT_EQ(*back.GetTags(0)[2], *backlog.GetTags(0)[2]);
   EXPECT_EQ(back.GetTags(0)[0]->Get("annotation"), "note");

@@ -4,6 +4,7 @@
 #include "graphics/CSurface.h"
 #include "graphics/Tween.h"
 #include "save/CSerializer.h"
+#include "FontFixture.h"
 #include "text/CTextRenderer.h"
 
 namespace virelle {
@@ -278,16 +279,9 @@ TEST(TextProperty, AttributesTextFormAndRecord) {
             "face,ＭＳ ゴシック,rubyface,ＭＳ ゴシック,anchorcenter,1,visible,1,vertical,1,hung,1,layermode,normal,"
             "align,center,style,shadow\\,outline\\,bold\\,italic");
 
-  CSerializer out;
-  p.Save(out);
-  auto bytes = out.Finish();
-  std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
-  CSerializer in;
-  in.SetRecord(copy.data(), static_cast<std::uint32_t>(copy.size()));
   CFontProperty back(CHARSET_SJIS);
-  back.Load(in);
+  EXPECT_EQ(testing::RoundTrip(p, back), 33u);
   EXPECT_TRUE(back == p);
-  EXPECT_EQ(out.GetFieldCount(), 33u);
 }
 
 }  // namespace

@@ -3,23 +3,13 @@
 #include "graphics/CLayer.h"
 #include "graphics/CSurface.h"
 #include "graphics/Tween.h"
+#include "FontFixture.h"
 #include "text/CLinkableTextRenderer.h"
 
 namespace virelle {
 namespace {
 
-class CBoxFont : public CFont {
- public:
-  bool SelectFont(const std::string&, int, int size, bool, bool, bool) override {
-    size_ = static_cast<std::uint8_t>(size);
-    return false;
-  }
-  bool GetGlyph(std::uint32_t, CGlyph& g) override {
-    g = CGlyph{};
-    g.advance = g.height = size_;
-    return false;
-  }
-};
+using testing::CBoxFont;
 
 struct LinkTest : ::testing::Test {
   std::unique_ptr<CLinkableTextRenderer> text;
