@@ -22,7 +22,6 @@ class CGlyphInfo : public ISerializable {
  public:
   void Save(CSerializer& serializer) const override;
   void Load(CSerializer& serializer) override;
-  bool operator==(const CGlyphInfo&) const = default;
 
   bool homing = false;
   bool lineUsesLayer = false;

@@ -200,6 +200,11 @@ TEST(GlyphPasses, CoverageBlendShadowOutlineAndBars) {
   EXPECT_EQ(Px(s, 4, 2), 0xFFFF8000u);
 }
 
+bool SameRect(const CRect& a, const CRect& b) {
+  return a.GetLeft() == b.GetLeft() && a.GetTop() == b.GetTop() && a.GetWidth() == b.GetWidth() &&
+         a.GetHeight() == b.GetHeight();
+}
+
 struct FontRendererTest : ::testing::Test {
   std::shared_ptr<CMemoryFiles> files = std::make_shared<CMemoryFiles>();
   std::unique_ptr<CFontRenderer> fonts;
@@ -219,10 +224,10 @@ TEST_F(FontRendererTest, FontFileInTheGameDataIsTheFirstSource) {
   EXPECT_EQ(a.rect.GetWidth(), 24);
   auto again = fonts->RenderGlyph(0x82A0, 0xFFFFFF, 0, 0);
   EXPECT_EQ(again.surface, a.surface);
-  EXPECT_TRUE(again.rect == a.rect);
+  EXPECT_TRUE(SameRect(again.rect, a.rect));
   // The cache key includes the colour and the style.
   auto red = fonts->RenderGlyph(0x82A0, 0xFF0000, 0, 0);
-  EXPECT_FALSE(red.rect == a.rect);
+  EXPECT_FALSE(SameRect(red.rect, a.rect));
   EXPECT_TRUE(fonts->RenderGlyph(0, 0xFFFFFF, 0, 0).IsEmpty());
 }
 
