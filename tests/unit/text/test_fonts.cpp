@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "encoding/LocalText.h"
 #include "graphics/CPng.h"
 #include "graphics/CSurface.h"
@@ -256,6 +258,10 @@ TEST_F(FontRendererTest, SystemFontsMapWindowsFacesToInstalledJapaneseFonts) {
   EXPECT_NE(sys.GetFontFile().find("ipafont-gothic"), std::string::npos);
   EXPECT_TRUE(sys.SelectFont("No Such Face", 128, 24, false, false, false));
   EXPECT_EQ(WindowsFaceSubstitutes("MS PGothic").front(), "IPAPGothic");
+  const auto families = ListSystemFontFamilies();  // only the pinned IPA fonts
+  EXPECT_NE(std::find(families.begin(), families.end(), "IPAGothic"), families.end());
+  EXPECT_NE(std::find(families.begin(), families.end(), "IPAMincho"), families.end());
+  EXPECT_EQ(std::find(families.begin(), families.end(), "DejaVu Sans"), families.end());
 
   // Neither a game file nor an .rft prefix: the installed font draws.
   ASSERT_FALSE(fonts->SetFont(Sjis("ＭＳ ゴシック"), 128, 20, false, false, false, false, false));
