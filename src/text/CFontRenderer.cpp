@@ -1,0 +1,141 @@
+#include "text/CFontRenderer.h"
+
+#include <map>
+#include <tuple>
+
+#include "text/CFreeTypeFont.h"
+#include "text/CRenderedFont.h"
+#include "text/CSystemFont.h"
+#include "text/CharCode.h"
+
+namespace virelle {
+namespace {
+
+using GlyphKey = std::tuple<std::string, std::uint32_t, std::uint32_t, std::uint32_t, std::uint8_t, std::uint8_t,
+                            std::uint32_t>;
+
+std::map<GlyphKey, CFontRenderer::CClippedSurface>& GlyphCache() {
+  static std::map<GlyphKey, CFontRenderer::CClippedSurface> cache;
+  return cache;
+}
+
+std::map<int, std::unique_ptr<CFontRenderer::CAtlas>>& AtlasTable() {
+  static std::map<int, std::unique_ptr<CFontRenderer::CAtlas>> table;
+  return table;
+}
+
+}  // namespace
+
+std::shared_ptr<ISurface> CFontRenderer::CAtlas::NewSurface(int width, int height) {
+  if (!factory_) return nullptr;
+  std::shared_ptr<ISurface> s = factory_->Create();
+  if (!s || s->Create(width, height, PIXELFORMAT_A8R8G8B8, 0)) return nullptr;
+  s->Clear();
+  return s;
+}
+
+CFontRenderer::CClippedSurface CFontRenderer::CAtlas::Allocate(int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  // A glyph too big for a shelf gets a surface of its own.
+  if (!fixed_ || width > kAtlasSide || height > kAtlasSide) {
+    auto s = NewSurface(width, height);
+    return s ? CClippedSurface{s, CRect(0, 0, width, height, true)} : CClippedSurface{};
+  }
+  if (!surface_) surface_ = NewSurface(kAtlasSide, kAtlasSide);
+  if (x_ + width > kAtlasSide) {
+    x_ = 0;
+    y_ += shelf_;
+    shelf_ = 0;
+  }
+  if (y_ + height > kAtlasSide) {
+    surface_ = NewSurface(kAtlasSide, kAtlasSide);
+    x_ = y_ = shelf_ = 0;
+  }
+  if (!surface_) return {};
+  shelf_ = std::max(shelf_, height);
+  CClippedSurface out{surface_, CRect(x_, y_, width, height, true)};
+  x_ += width;
+  return out;
+}
+
+CFontRenderer::CFontRenderer(std::shared_ptr<ISurfaceFactory> surfaces, std::shared_ptr<CFileFactory> files,
+                             std::shared_ptr<IGraphicLoader> loader)
+    : surfaces_(std::move(surfaces)) {
+  sources_.push_back(std::make_shared<CFreeTypeFont>(files));
+  sources_.push_back(std::make_shared<CRenderedFont>(files, std::move(loader)));
+  sources_.push_back(std::make_shared<CSystemFont>());
+}
+
+CFontRenderer::CFontRenderer(std::shared_ptr<ISurfaceFactory> surfaces, std::vector<std::shared_ptr<CFont>> sources)
+    : surfaces_(std::move(surfaces)), sources_(std::move(sources)) {}
+
+void CFontRenderer::SetEncoding(int kind) {
+  encoding_ = kind;
+  for (auto& source : sources_) source->SetEncoding(kind);
+}
+
+bool CFontRenderer::SetFont(const std::string& face, int charset, int size, bool bold, bool italic, bool underline,
+                            bool strikeout, bool monochrome) {
+  face_ = face;
+  size_ = static_cast<std::uint8_t>(size);
+  SetFlag(FLAG_BOLD, bold);
+  SetFlag(FLAG_ITALIC, italic);
+  SetFlag(FLAG_UNDERLINE, underline);
+  SetFlag(FLAG_STRIKEOUT, strikeout);
+  SetFlag(FLAG_MONOCHROME, monochrome);
+  for (auto& source : sources_) {
+    if (!source->SelectFont(face, charset, size_, bold, italic, monochrome)) {
+      current_ = source;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::uint32_t CFontRenderer::DecodeChar(std::string_view bytes) const { return DecodeCharCode(bytes, encoding_); }
+
+CFontRenderer::CClippedSurface CFontRenderer::RenderGlyph(std::uint32_t code, std::uint32_t color,
+                                                          std::uint32_t shadowColor, std::uint32_t outlineColor) {
+  if (!current_ || code == 0) return {};
+  const GlyphKey key{face_, color, shadowColor, outlineColor, size_, flags_, code};
+  auto cached = GlyphCache().find(key);
+  if (cached != GlyphCache().end()) return cached->second;
+
+  std::unique_ptr<CAtlas>& atlas = AtlasTable()[size_ / 8];
+  if (!atlas) atlas = std::make_unique<CAtlas>(surfaces_, true);
+
+  CGlyph glyph;
+  if (current_->GetGlyph(code, glyph)) return {};
+  GlyphPasses passes;
+  passes.color = color;
+  passes.shadowColor = shadowColor;
+  passes.outlineColor = outlineColor;
+  passes.shadow = flags_ & FLAG_SHADOW;
+  passes.outline = flags_ & FLAG_OUTLINE;
+  passes.underline = flags_ & FLAG_UNDERLINE;
+  passes.strikeout = flags_ & FLAG_STRIKEOUT;
+  passes.underlineSize = current_->GetUnderlineSize();
+  passes.underlinePosition = current_->GetUnderlinePosition();
+  passes.strikeoutSize = current_->GetStrikeoutSize();
+  passes.strikeoutPosition = current_->GetStrikeoutPosition();
+  passes.blank = code == 32 || code == 0x3000 || (!current_->IsUtf8() && code == 0x8140);
+
+  const int s = passes.shadow ? 1 : 0;
+  const int o = passes.outline ? 1 : 0;
+  CClippedSurface area = atlas->Allocate(glyph.advance + s + 2 * o, glyph.height + s + 2 * o);
+  if (area.IsEmpty()) return {};
+  for (int y = 0; y < area.rect.GetHeight(); ++y) {
+    std::uint8_t* row = area.surface->GetLine(area.rect.GetTop() + y);
+    if (row) std::fill_n(row + 4 * area.rect.GetLeft(), 4 * area.rect.GetWidth(), std::uint8_t{0});
+  }
+  if (!passes.blank || passes.underline || passes.strikeout) DrawGlyphPasses(glyph, passes, *area.surface, area.rect);
+  GlyphCache()[key] = area;
+  return area;
+}
+
+void CFontRenderer::ClearCaches() {
+  GlyphCache().clear();
+  AtlasTable().clear();
+}
+
+}  // namespace virelle

@@ -1,0 +1,48 @@
+#include "text/CSystemFont.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "encoding/LocalText.h"
+#include "text/CharCode.h"
+#include "text/fontconfig/FontLookup.h"
+
+namespace virelle {
+namespace {
+
+CFreeTypeFace::Bytes LoadInstalledFont(const std::string& path) {
+  const std::string key = "system:" + path;
+  if (CFreeTypeFace::Bytes bytes = CFontBytesCache::Get(key)) return bytes;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                           std::istreambuf_iterator<char>());
+  if (bytes->empty()) return nullptr;
+  CFontBytesCache::Put(key, bytes);
+  return bytes;
+}
+
+}  // namespace
+
+bool CSystemFont::SelectFont(const std::string& face, int /*charset*/, int size, bool bold, bool italic,
+                             bool monochrome) {
+  if (face.empty() || size <= 0 || size > 255) return true;
+  SystemFontMatch match;
+  if (FindSystemFont(ToTerminalText(face, encoding_), bold, italic, match)) return true;
+  CFreeTypeFace::Bytes bytes = LoadInstalledFont(match.file);
+  if (!bytes || face_.Open(bytes, match.index) || face_.SetCellHeight(size)) return true;
+  face_.SetSynthesis(bold && !match.bold, italic && !match.italic);
+  file_ = match.file;
+  monochrome_ = monochrome;
+  size_ = static_cast<std::uint8_t>(size);
+  face_.GetLineMetrics(underlineSize_, underlinePosition_, strikeoutSize_, strikeoutPosition_);
+  return false;
+}
+
+bool CSystemFont::GetGlyph(std::uint32_t code, CGlyph& glyph) {
+  const std::uint32_t ch = CodeToUnicode(code, encoding_);
+  if (ch == 0 || face_.Render(ch, monochrome_, glyph)) return true;
+  return glyph.advance < 1 || glyph.height < 1;
+}
+
+}  // namespace virelle

@@ -1,0 +1,58 @@
+#pragma once
+// A FreeType face opened from a font file held in memory, sized by cell height,
+// with the glyph loading and the line metrics both FreeType-based sources share.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "text/CFont.h"
+
+namespace virelle {
+
+class CFreeTypeFace {
+ public:
+  using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+  CFreeTypeFace() = default;
+  CFreeTypeFace(const CFreeTypeFace&) = delete;
+  CFreeTypeFace& operator=(const CFreeTypeFace&) = delete;
+  ~CFreeTypeFace();
+
+  // Opens face `index` of the font bytes (the previous face is released unless
+  // the same bytes and index are asked for again). True on failure.
+  bool Open(Bytes bytes, long index);
+  // Requests a cell height of `size` pixels; true on failure.
+  bool SetCellHeight(int size);
+  void SetSynthesis(bool bold, bool italic) { bold_ = bold; italic_ = italic; }
+  bool IsOpen() const { return face_ != nullptr; }
+
+  int GetAscent() const { return ascent_; }
+  // Underline and strikeout rows from the cell top and their thickness.
+  void GetLineMetrics(int& underlineSize, int& underlinePos, int& strikeSize, int& strikePos) const;
+  // Renders Unicode character `ch`; true when the face has no glyph for it.
+  bool Render(std::uint32_t ch, bool monochrome, CGlyph& glyph);
+  bool HasChar(std::uint32_t ch) const;
+
+ private:
+  void Release();
+
+  Bytes bytes_;
+  long index_ = -1;
+  void* face_ = nullptr;  // FT_Face
+  int size_ = 0;
+  int ascent_ = 0;
+  bool bold_ = false;
+  bool italic_ = false;
+};
+
+// Font file bytes by name, kept for the rest of the run: fonts are re-selected
+// often (base and ruby text alternate) and must not be read again each time.
+class CFontBytesCache {
+ public:
+  static CFreeTypeFace::Bytes Get(const std::string& key);
+  static void Put(const std::string& key, CFreeTypeFace::Bytes bytes);
+  static void Clear();
+};
+
+}  // namespace virelle
