@@ -12,6 +12,9 @@ printf '[WINDOW]\r\nWIDTH=320\r\nHEIGHT=200\r\n' > "$tmp/game/system.ini"
 printf '*start\r\n[stop]\r\n' > "$tmp/game/main.iet"
 printf '5 shot window.png\n10 close\n' > "$tmp/input.txt"
 cd "$tmp"
+# SDL's video start-up leaks inside system libraries it loads and unloads again
+# (D-Bus), which LeakSanitizer cannot attribute; headless runs keep leak checks on.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 SDL_AUDIODRIVER=dummy timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" \
   "$virelle" "$tmp/game" -input "$tmp/input.txt" > "$tmp/out" 2> "$tmp/err"
 status=$?
