@@ -354,6 +354,10 @@ void CGlRenderer::RenderEnd() {
   skippedFrames_ = 0;
 }
 
+void CGlRenderer::WaitIdle() {
+  if (context_ != nullptr) glFinish();
+}
+
 void CGlRenderer::Capture(ISurface& surface) {
   if (context_ == nullptr || width_ <= 0 || height_ <= 0) return;
   if (surface.Create(width_, height_, PIXELFORMAT_X8R8G8B8, 0)) return;

@@ -83,6 +83,8 @@ class CGlRenderer : public IGraphicRenderer {
   bool RecreateContext();
   // Whether the last RenderEnd presented nothing because nothing changed.
   bool LastFrameSkipped() const { return lastSkipped_; }
+  // Waits until the GL has drawn everything asked of it (for measurements).
+  void WaitIdle();
 
   // Draws a quad: at once into a render target, or at RenderEnd onto the screen.
   void DrawQuad(SGlQuad quad);

@@ -1,5 +1,7 @@
 #include "graphics/gl/CGlSurface.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "graphics/gl/CGlRenderer.h"
@@ -102,18 +104,27 @@ void CGlSurface::Upload() {
   const GLenum internal = alphaOnly ? GL_ALPHA : GL_RGBA;
   const GLenum layout = alphaOnly ? GL_ALPHA : GL_BGRA;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  // Padding of a power-of-two texture starts transparent.
-  std::vector<std::uint8_t> zeros;
-  const bool padded = textureWidth_ != GetWidth() || textureHeight_ != GetHeight();
-  if (padded)
-    zeros.assign(static_cast<std::size_t>(textureWidth_) * static_cast<std::size_t>(textureHeight_) *
-                     static_cast<std::size_t>(GetBytesPerPixel()),
-                 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), textureWidth_, textureHeight_, 0, layout,
-               GL_UNSIGNED_BYTE, padded ? zeros.data() : nullptr);
   const std::uint8_t* pixels = CSurface::GetLine(0);
-  if (pixels != nullptr)
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GetWidth(), GetHeight(), layout, GL_UNSIGNED_BYTE, pixels);
+  const bool padded = textureWidth_ != GetWidth() || textureHeight_ != GetHeight();
+  if (padded && pixels != nullptr) {
+    // The padding of a power-of-two texture repeats the last column and row, so a
+    // filtered edge looks as it does on an unpadded, clamped texture.
+    const std::size_t bpp = static_cast<std::size_t>(GetBytesPerPixel());
+    const std::size_t pitch = static_cast<std::size_t>(textureWidth_) * bpp;
+    std::vector<std::uint8_t> block(pitch * static_cast<std::size_t>(textureHeight_));
+    for (int y = 0; y < textureHeight_; ++y) {
+      const std::uint8_t* from = CSurface::GetLine(std::min(y, GetHeight() - 1));
+      std::uint8_t* to = block.data() + static_cast<std::size_t>(y) * pitch;
+      std::memcpy(to, from, static_cast<std::size_t>(GetPitch()));
+      for (std::size_t x = static_cast<std::size_t>(GetWidth()); x < static_cast<std::size_t>(textureWidth_); ++x)
+        std::memcpy(to + x * bpp, from + (static_cast<std::size_t>(GetWidth()) - 1) * bpp, bpp);
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), textureWidth_, textureHeight_, 0, layout,
+                 GL_UNSIGNED_BYTE, block.data());
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), textureWidth_, textureHeight_, 0, layout,
+                 GL_UNSIGNED_BYTE, pixels);
+  }
   dirty_ = false;
 }
 
