@@ -1,20 +1,34 @@
 #include "app/CScene.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "graphics/gl/CGlLayer.h"
+#include "graphics/gl/GlMessages.h"
 #include "graphics/soft/CSoftLayer.h"
 #include "system/CDynamicVariables.h"
 
 namespace virelle {
 
-bool CScene::Init(int width, int height, bool forceSoftware) {
-  (void)forceSoftware;  // the software back end is the only one so far
+bool CScene::Init(int width, int height, bool forceSoftware, void* nativeWindow) {
   CDynamicVariables& dv = CDynamicVariables::GetInstance();
+  if (!forceSoftware) {
+    gl_ = std::make_shared<CGlRenderer>();
+    renderer_.AddBackEnd(gl_, std::make_shared<CGlSurfaceFactory>(gl_), std::make_shared<CGlLayerFactory>(gl_));
+  }
   soft_ = std::make_shared<CSoftRenderer>();
   renderer_.AddBackEnd(soft_, std::make_shared<CSurfaceFactory>(), std::make_shared<CSoftLayerFactory>(soft_));
   RenderWindow window;
+  window.native = nativeWindow;
   window.width = width;
   window.height = height;
   if (renderer_.Init(window)) return true;
   softwareMode_ = renderer_.GetActiveRenderer() == soft_;
+  if (gl_ && softwareMode_) {
+    std::fprintf(stderr, msg::kGlFallback, gl_->GetLastError().c_str());
+    gl_.reset();
+  }
 
   logicalWidth_ = dv.GetInt("ini.Width");
   logicalHeight_ = dv.GetInt("ini.Height");
@@ -27,6 +41,21 @@ bool CScene::Init(int width, int height, bool forceSoftware) {
 
 void CScene::Refit(int backBufferWidth, int backBufferHeight) {
   fit_ = CScreenFit::Compute(backBufferWidth, backBufferHeight, logicalWidth_, logicalHeight_, sideCut_);
+  if (gl_) {
+    // Drawing stays inside the fitted screen; the rest of the back buffer is the bars.
+    const int x0 = std::max(0, int(std::lround(fit_.offsetX)));
+    const int y0 = std::max(0, int(std::lround(fit_.offsetY)));
+    const int x1 = std::min(backBufferWidth, int(std::lround(fit_.offsetX + float(logicalWidth_) * fit_.scale)));
+    const int y1 = std::min(backBufferHeight, int(std::lround(fit_.offsetY + float(logicalHeight_) * fit_.scale)));
+    gl_->SetScreenArea(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+  }
+}
+
+CMatrix2D CScene::BaseMatrix() const {
+  CMatrix2D m;
+  m.Translate(fit_.offsetX, fit_.offsetY);
+  m.Scale(fit_.scale, fit_.scale);
+  return m;
 }
 
 void CScene::Update(std::uint32_t now) { (void)now; }

@@ -6,14 +6,19 @@
 
 #include "app/CScreenFit.h"
 #include "graphics/CGraphicRenderer.h"
+#include "graphics/CMatrix2D.h"
 #include "graphics/soft/CSoftRenderer.h"
 
 namespace virelle {
 
+class CGlRenderer;
+
 class CScene {
  public:
-  // True on failure. `width` x `height` is the client size of the window.
-  bool Init(int width, int height, bool forceSoftware);
+  // True on failure. `width` x `height` is the client size of the window; `nativeWindow`
+  // is what a hardware back end draws into (the OpenGL back end is tried first unless
+  // `forceSoftware`, and the software back end takes over when it cannot start).
+  bool Init(int width, int height, bool forceSoftware, void* nativeWindow = nullptr);
 
   void Refit(int backBufferWidth, int backBufferHeight);
   void Update(std::uint32_t now);
@@ -22,6 +27,8 @@ class CScene {
   int LogicalWidth() const { return logicalWidth_; }
   int LogicalHeight() const { return logicalHeight_; }
   const CScreenFit& Fit() const { return fit_; }
+  // The matrix the layer tree is drawn through: the fit's scale and offsets.
+  CMatrix2D BaseMatrix() const;
   bool IsSoftwareMode() const { return softwareMode_; }
   CGraphicRenderer& Renderer() { return renderer_; }
   // The software back end's frame (the picture presented and captured by screenshots).
@@ -30,6 +37,7 @@ class CScene {
  private:
   CGraphicRenderer renderer_;
   std::shared_ptr<CSoftRenderer> soft_;
+  std::shared_ptr<CGlRenderer> gl_;  // set while the OpenGL back end is active
   CScreenFit fit_;
   int logicalWidth_ = 0;
   int logicalHeight_ = 0;
