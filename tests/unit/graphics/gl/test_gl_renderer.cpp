@@ -63,9 +63,8 @@ struct Case {
   bool withMask = false;
 };
 
-struct Frame {
-  CSurface pixels;
-};
+// Test names and failure messages show the case by its name.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // Draws a background and one layer with a back end and captures the screen.
 class BackEnd {
