@@ -3,7 +3,7 @@
 // scan's, both measured in this run; the target is at least 0.2.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <string>
 
@@ -51,11 +51,33 @@ std::size_t ParseBlocks(const std::string& text) {
   return parser.GetBlocks().size();
 }
 
+// The tokenizer alone: hooks that only count, no blocks built.
+class CCountingParser : public virelle::CScriptParser {
+ public:
+  std::size_t count = 0;
+
+ protected:
+  bool OnText(std::string) override { return ++count, false; }
+  bool OnLabel(std::string) override { return ++count, false; }
+  bool OnTag(std::string, Attributes) override { return ++count, false; }
+  bool OnLineTag(std::string, Arguments) override { return ++count, false; }
+  bool OnError(std::string) override { return ++count, false; }
+};
+
+// Process CPU time per run: the machine is shared, so wall time would mostly measure
+// the other processes.
 template <typename F>
 double SecondsPerRun(F&& run, int repeats) {
-  const auto start = std::chrono::steady_clock::now();
+  const std::clock_t start = std::clock();
   for (int i = 0; i < repeats; ++i) benchmark::DoNotOptimize(run());
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repeats;
+  return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC / repeats;
+}
+
+std::size_t TokenizeOnly(const std::string& text) {
+  CCountingParser parser;
+  parser.AddRawTag("lua");
+  parser.Parse(text);
+  return parser.count;
 }
 
 void BM_MemchrLineFeeds(benchmark::State& state) {
@@ -77,7 +99,19 @@ void BM_ParseScenario(benchmark::State& state) {
   const double scan = SecondsPerRun([&] { return CountLineFeeds(text); }, 20);
   const double parse = SecondsPerRun([&] { return ParseBlocks(text); }, 2);
   state.counters["vs_memchr"] = scan / parse;
+  state.counters["tokenizer_vs_memchr"] = scan / SecondsPerRun([&] { return TokenizeOnly(text); }, 4);
 }
 BENCHMARK(BM_ParseScenario)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+void BM_TokenizeOnly(benchmark::State& state) {
+  const std::string& text = Scenario();
+  for (auto _ : state) benchmark::DoNotOptimize(TokenizeOnly(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_TokenizeOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "file/CPackFile.h"
+#include "graphics/CJpg.h"
+#include "graphics/CPng.h"
+#include "graphics/GameFileReader.h"
 #include "graphics/gl/CGlLayer.h"
 #include "graphics/gl/GlMessages.h"
 #include "graphics/soft/CSoftLayer.h"
@@ -29,6 +33,7 @@ bool CScene::Init(int width, int height, bool forceSoftware, void* nativeWindow)
     std::fprintf(stderr, msg::kGlFallback, gl_->GetLastError().c_str());
     gl_.reset();
   }
+  files_ = std::make_shared<CKelPackFileFactory>();
 
   logicalWidth_ = dv.GetInt("ini.Width");
   logicalHeight_ = dv.GetInt("ini.Height");
@@ -36,11 +41,26 @@ bool CScene::Init(int width, int height, bool forceSoftware, void* nativeWindow)
   if (logicalHeight_ == 0) logicalHeight_ = renderer_.GetHeight();
   sideCut_ = dv.GetBool("ini.SideCut");
   Refit(renderer_.GetWidth(), renderer_.GetHeight());
+
+  graphics_.layerFactory = renderer_.GetLayerFactory();
+  graphics_.surfaceFactory = renderer_.GetSurfaceFactory();
+  graphics_.loaders = std::make_shared<CGraphicLoaders>(MakeGameFileReader(files_));
+  graphics_.loaders->AddLoader(std::make_unique<CPng>());
+  graphics_.loaders->AddLoader(std::make_unique<CJpg>());
+  graphics_.surfaces = std::make_shared<CSurfaceManager>(graphics_.surfaceFactory, graphics_.loaders);
+  graphics_.root = std::make_shared<CKelLayer>();
+  graphics_.renderer = &renderer_;
+  graphics_.screenWidth = logicalWidth_;
+  graphics_.screenHeight = logicalHeight_;
   return false;
 }
 
 void CScene::Refit(int backBufferWidth, int backBufferHeight) {
   fit_ = CScreenFit::Compute(backBufferWidth, backBufferHeight, logicalWidth_, logicalHeight_, sideCut_);
+  base_ = CMatrix2D();
+  base_.Translate(fit_.offsetX, fit_.offsetY);
+  base_.Scale(fit_.scale, fit_.scale);
+  invalid_ = true;
   if (gl_) {
     // Drawing stays inside the fitted screen; the rest of the back buffer is the bars.
     const int x0 = std::max(0, int(std::lround(fit_.offsetX)));
@@ -51,24 +71,25 @@ void CScene::Refit(int backBufferWidth, int backBufferHeight) {
   }
 }
 
-CMatrix2D CScene::BaseMatrix() const {
-  CMatrix2D m;
-  m.Translate(fit_.offsetX, fit_.offsetY);
-  m.Scale(fit_.scale, fit_.scale);
-  return m;
+void CScene::Update(std::uint32_t now) {
+  (void)now;
+  if (graphics_.root) graphics_.root->Update(base_, 255.0f);
 }
 
-void CScene::Update(std::uint32_t now) { (void)now; }
-
-void CScene::Render() {
+bool CScene::Render() {
+  const bool empty = !graphics_.root || graphics_.root->GetFrontChildren().empty();
+  // An empty tree gives the same black picture every frame: present it again only
+  // when the window lost it.
+  if (empty && clearCountdown_ == 0 && !invalid_) return false;
+  invalid_ = false;
   renderer_.RenderStart();
-  if (clearCountdown_ > 0) {
-    --clearCountdown_;
+  if (clearCountdown_ > 0 || empty) {
+    if (clearCountdown_ > 0) --clearCountdown_;
     renderer_.Clear();
-  } else {
-    renderer_.Clear();  // nothing draws on the frame yet: keep it black
   }
+  if (!empty) graphics_.root->Render(base_, 255.0f);
   renderer_.RenderEnd();
+  return true;
 }
 
 }  // namespace virelle

@@ -5,8 +5,9 @@
 #include <memory>
 
 #include "app/CScreenFit.h"
+#include "file/CFile.h"
 #include "graphics/CGraphicRenderer.h"
-#include "graphics/CMatrix2D.h"
+#include "graphics/CGraphicsContext.h"
 #include "graphics/soft/CSoftRenderer.h"
 
 namespace virelle {
@@ -22,28 +23,38 @@ class CScene {
 
   void Refit(int backBufferWidth, int backBufferHeight);
   void Update(std::uint32_t now);
-  void Render();
+  // Draws and presents the frame; a frame that would give the same picture as the
+  // one on screen is skipped. Returns whether it drew.
+  bool Render();
+  // The window needs its picture again (uncovered, resized, restored).
+  void Invalidate() { invalid_ = true; }
 
   int LogicalWidth() const { return logicalWidth_; }
   int LogicalHeight() const { return logicalHeight_; }
   const CScreenFit& Fit() const { return fit_; }
-  // The matrix the layer tree is drawn through: the fit's scale and offsets.
-  CMatrix2D BaseMatrix() const;
   bool IsSoftwareMode() const { return softwareMode_; }
   CGraphicRenderer& Renderer() { return renderer_; }
+  // The archive-aware file factory every game file is opened through.
+  const std::shared_ptr<CFileFactory>& Files() const { return files_; }
+  // The layer tree and what the graphics tags need.
+  CGraphicsContext& Graphics() { return graphics_; }
   // The software back end's frame (the picture presented and captured by screenshots).
   CSoftRenderer* SoftwareFrame() { return soft_.get(); }
 
  private:
   CGraphicRenderer renderer_;
+  std::shared_ptr<CFileFactory> files_;
   std::shared_ptr<CSoftRenderer> soft_;
   std::shared_ptr<CGlRenderer> gl_;  // set while the OpenGL back end is active
   CScreenFit fit_;
+  CGraphicsContext graphics_;
+  CMatrix2D base_;  // logical screen to back buffer
   int logicalWidth_ = 0;
   int logicalHeight_ = 0;
   bool sideCut_ = false;
   bool softwareMode_ = true;
   int clearCountdown_ = 2;
+  bool invalid_ = true;
 };
 
 }  // namespace virelle

@@ -7,10 +7,12 @@
 
 #include "app/AppMessages.h"
 #include "encoding/LocalText.h"
+#include "file/CPackFile.h"
 #include "graphics/CPng.h"
 #include "graphics/Tween.h"
 #include "interpreter/CMainScript.h"
 #include "interpreter/ScriptReader.h"
+#include "lua/CMainScriptLua.h"
 #include "system/CIni.h"
 
 namespace virelle {
@@ -37,7 +39,8 @@ CVirelle::CVirelle(IHostPlatform& platform, const ArgumentMap& arguments, CScrip
       services_(platform_, scripted_) {}
 
 CVirelle::~CVirelle() {
-  // The interpreter goes before the scene it draws into.
+  // The Lua bridge unregisters from the interpreter, which goes before the scene it draws into.
+  lua_.reset();
   script_.reset();
 }
 
@@ -97,8 +100,9 @@ bool CVirelle::Create() {
   services_.SetClock([this] { return platform_.NowMs(); });
   ScriptServices services;
   services.platform = &services_;
-  script_ = std::make_unique<CMainScript>(&input_, MakeFileScriptReader(), services);
+  script_ = std::make_unique<CMainScript>(&input_, MakeFileScriptReader(scene_.Files()), services);
   if (platform_.IsHeadless()) script_->Random().seed(platform_.NowMs() / 1000);
+  lua_ = std::make_unique<CMainScriptLua>(*script_);
 
   if (scene_.IsSoftwareMode()) {
     if (madeSmaller) {
@@ -160,6 +164,7 @@ void CVirelle::HandleEvent(const SPlatformEvent& e) {
       break;
     case SPlatformEvent::Wheel: input_.OnWheel(e.code > 0); return;
     case SPlatformEvent::Maximized: ToggleFullScreen(); return;
+    case SPlatformEvent::Exposed: scene_.Invalidate(); return;
     case SPlatformEvent::Resized: {
       int w = e.x, h = e.y;
       if (fixedAspect_ && !window_->IsFullScreen()) {
@@ -169,6 +174,7 @@ void CVirelle::HandleEvent(const SPlatformEvent& e) {
       clientW_ = w;
       clientH_ = h;
       keyState_.SetClientSize(w, h);
+      scene_.Invalidate();
       if (!scene_.IsSoftwareMode()) {
         scene_.Refit(w, h);
         const CScreenFit& fit = scene_.Fit();

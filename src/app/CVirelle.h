@@ -17,6 +17,7 @@
 namespace virelle {
 
 class CMainScript;
+class CMainScriptLua;
 
 class CVirelle {
  public:
@@ -53,6 +54,7 @@ class CVirelle {
   CScene scene_;
   CHostServices services_;
   std::unique_ptr<CMainScript> script_;
+  std::unique_ptr<CMainScriptLua> lua_;
   std::uint64_t frame_ = 0;
   std::uint64_t frameLimit_ = 0;  // 0: no limit
   bool quit_ = false;

@@ -20,6 +20,7 @@ struct SPlatformEvent {
     Text,         // text: UTF-8 typed text
     Close,        // the close button
     Resized,      // x, y: the new client size
+    Exposed,      // the window's picture was lost and must be presented again
     Maximized,
     FocusGained,
     FocusLost,

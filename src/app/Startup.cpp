@@ -2,14 +2,16 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "app/AppMessages.h"
 #include "app/CVirelle.h"
 #include "app/IHostPlatform.h"
 #include "encoding/LocalText.h"
+#include "file/CArchiveRegistry.h"
+#include "file/CPackFile.h"
+#include "file/FileSystem.h"
+#include "file/OsFileSystem.h"
 #include "system/CDynamicVariables.h"
 #include "system/CFileName.h"
 #include "system/CommandLine.h"
@@ -19,13 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ToOs(const std::string& path) {
-  std::string out = path;
-  for (char& c : out)
-    if (c == '\\') c = '/';
-  return out;
-}
-
 std::string FromOs(const std::string& path) {
   std::string out = path;
   for (char& c : out)
@@ -34,8 +29,10 @@ std::string FromOs(const std::string& path) {
 }
 
 bool OpensAsFile(const std::string& path) {
-  std::error_code ec;
-  return fs::is_regular_file(ToOs(path), ec);
+  std::FILE* file = OsOpenForRead(path);
+  if (!file) return false;
+  std::fclose(file);
+  return true;
 }
 
 std::string ExecutablePath() {
@@ -59,10 +56,14 @@ std::string GameFolder(const ArgumentMap& args, const std::string& executablePat
   return CFileName(executablePath).GetFolder();
 }
 
+// system.ini as a loose file or an archive entry; empty when it cannot be opened.
 std::string ReadSystemIni() {
-  std::ifstream in("system.ini", std::ios::binary);
-  if (!in) return {};
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  CKelPackFile file;
+  if (file.Open("system.ini")) return {};
+  std::int32_t size = file.GetSize();
+  std::string text(size > 0 ? std::size_t(size) : 0, '\0');
+  text.resize(file.Read(text.data(), std::uint32_t(text.size())));
+  return text;
 }
 
 }  // namespace
@@ -118,8 +119,7 @@ void FixSaveDataPath() {
     return;
   }
   std::string save = game + "\\" + configured;
-  std::error_code ec;
-  fs::create_directory(ToOs(save), ec);  // one level only; failures show up when saving
+  OsCreateFolder(save);  // one level only; failures show up when saving
   dv.SetString("SaveDataPath", save);
 }
 
@@ -144,13 +144,11 @@ int RunVirelle(const std::vector<std::string>& args) {
   const std::string exe = ExecutablePath();
   dv.SetString("ApplicationPath", exe);
   const std::string game = GameFolder(arguments, exe);
-  std::error_code ec;
-  fs::current_path(ToOs(game.empty() ? std::string("\\") : game), ec);
+  SetCurrentFolder(game.empty() ? std::string("\\") : game);
   dv.SetString("GameDataPath", game);
 
   std::unique_ptr<IHostPlatform> platform = CreatePlatform(arguments.count("headless") != 0);
-  const std::string mainArchive = ChooseMainArchive(exe, game);
-  (void)mainArchive;
+  SetMainArchivePath(ChooseMainArchive(exe, game));
 
   CIni ini;
   ini.Parse(ReadSystemIni());

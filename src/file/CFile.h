@@ -36,7 +36,7 @@ class CFile {
 
   bool IsOpen() const { return stream_ != nullptr; }
 
- protected:
+ public:
   // An open stdio stream shared by clones; closed when the last holder lets go.
   struct CStream {
     explicit CStream(std::FILE* f) : file(f) {}
@@ -46,6 +46,7 @@ class CFile {
     std::FILE* file;
   };
 
+ protected:
   // Copies the open stream and name into `other` (for Clone).
   void CopyStateTo(CFile& other) const;
   // The physical open of a loose file (no archive lookup); true on failure.

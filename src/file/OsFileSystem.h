@@ -6,12 +6,17 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace virelle {
 
 // Opens an existing regular file for binary reading. A folder is not a file. On
 // Linux a relative name whose case differs from the file on disk is still found.
 std::FILE* OsOpenForRead(const std::string& name);
+// The numbers k from 0 to 999, ascending, for which "<name>.%03d" names a file that
+// OsOpenForRead may find (a superset is fine: each is opened afterwards). Lets a
+// caller skip probing all 1000 names of split archive parts one by one.
+std::vector<int> OsFindNumberedSiblings(const std::string& name);
 // Opens (creating or truncating) a file for binary writing.
 std::FILE* OsOpenForWrite(const std::string& name);
 // Creates one folder; failure (including "already exists") is not reported.

@@ -103,9 +103,9 @@ bool CLayer::HitTest() const {
 bool CLayer::HitTestAt(int px, int py) const {
   float fx, fy;
   inverse_.TransformPoint(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f, fx, fy);
-  // Rounded down, so a pointer just left of or above the image misses it;
-  // far-away (or non-finite) positions are outside.
-  if (!(fx >= 0.0f && fy >= 0.0f && fx < 1.0e9f && fy < 1.0e9f)) return false;
+  // Truncated toward zero: positions between -1 and 0 count as column or row 0.
+  // Far-away (or non-finite) positions are outside.
+  if (!(fx > -1.0f && fy > -1.0f && fx < 1.0e9f && fy < 1.0e9f)) return false;
   int x = static_cast<int>(fx);
   int y = static_cast<int>(fy);
   if (x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight()) return false;

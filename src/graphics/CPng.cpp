@@ -39,6 +39,21 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 // Failures are reported by the return value; nothing is printed.
 void SilentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
+// Every chunk must fit in the bytes that follow it, so no chunk can make libpng
+// allocate more than the file holds; true when one does not.
+bool HasOversizedChunk(const std::uint8_t* data, std::size_t size) {
+  std::size_t pos = 8;
+  while (size - pos >= 8) {
+    const std::size_t length = static_cast<std::size_t>(data[pos]) << 24 | static_cast<std::size_t>(data[pos + 1]) << 16 |
+                               static_cast<std::size_t>(data[pos + 2]) << 8 | data[pos + 3];
+    if (length > size - pos - 8) return true;
+    if (std::memcmp(data + pos + 4, "IEND", 4) == 0) break;
+    if (length + 12 > size - pos) return true;  // no room for the CRC
+    pos += length + 12;
+  }
+  return false;
+}
+
 struct ReadContext {
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -134,6 +149,7 @@ void CPng::GetExtensions(std::vector<std::string>& extensions) const {
 bool CPng::Load(ISurface* surface, const std::uint8_t* data, std::size_t size) {
   if (data == nullptr || size < 16 || std::memcmp(data, kSignature, 4) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
     return true;
+  if (HasOversizedChunk(data, size)) return true;
   ReadContext ctx;
   ctx.reader = MemoryReader{data, size, 0};
   ctx.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, IgnoreWarning);

@@ -84,7 +84,10 @@ void CSurfaceManager::Uncache(const std::string& name) {
 }
 
 void CSurfaceManager::ClearCache() {
-  while (!cached_.empty()) Uncache(cached_.begin()->first);
+  while (!cached_.empty()) {
+    const std::string name = cached_.begin()->first;  // a copy: the entry is erased
+    Uncache(name);
+  }
 }
 
 int CSurfaceManager::GetUseCount(const std::shared_ptr<ISurface>& surface) const {

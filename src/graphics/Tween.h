@@ -19,6 +19,7 @@ class ITween {
   virtual void Stop() = 0;
   // Jumps to the final value, ends, and runs the end action.
   virtual void Finish() = 0;
+  virtual bool IsEnded() const = 0;
 };
 
 template <typename T>
@@ -35,7 +36,7 @@ class TTween : public ITween {
   void SetYoyo(int yoyo) { yoyo_ = yoyo; }
   void SetOnEnd(OnEnd onEnd) { onEnd_ = std::move(onEnd); }
   void SetShape(double overshoot, double period) { overshoot_ = overshoot; period_ = period; }
-  bool IsEnded() const { return ended_; }
+  bool IsEnded() const override { return ended_; }
 
   bool Update(std::uint32_t now) override;
   void Stop() override { ended_ = true; }
@@ -68,6 +69,7 @@ class CTweenQueue : public ITween {
  public:
   void Push(std::unique_ptr<ITween> tween) { queue_.push_back(std::move(tween)); }
   bool Empty() const { return queue_.empty(); }
+  bool IsEnded() const override { return queue_.empty(); }
   bool Update(std::uint32_t now) override;
   void Stop() override;
   void Finish() override;

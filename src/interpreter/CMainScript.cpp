@@ -37,7 +37,8 @@ CMainScript::CMainScript(CInput* input, ScriptReader reader, ScriptServices serv
       m_variables(std::make_shared<CKelVariables>()),
       m_globalData(std::make_unique<CGlobalData>(*this)),
       m_keyConfig(input),
-      m_random(std::uint32_t(std::time(nullptr))) {
+      m_random(std::uint32_t(std::time(nullptr))),
+      m_varLog([this](int level, std::string_view line) { Log(level, line); }) {
   m_variables->AddQuote('\'');
   BindDefaultKeys();
   RegisterControlTags(m_tags);
@@ -218,6 +219,10 @@ bool CMainScript::Jump(const std::string& file, const std::string& label) {
 }
 
 bool CMainScript::Call(const std::string& file, const std::string& label) {
+  if (m_callStack.size() >= kMaxCallDepth) {
+    LogAt(1, 0, "[" + file + " " + label + "] " + Local(messages::kCallTooDeep));
+    return true;
+  }
   m_callStack.push_back(m_caret);
   if (Jump(file, label)) {
     m_callStack.pop_back();
@@ -391,6 +396,7 @@ std::string CMainScript::Evaluate(const std::string& value) {
 }
 
 bool CMainScript::Execute(const CScriptBlock& in, bool replay) {
+  ++m_executed;
   if (m_log.Mode() != CScriptLog::kOff && !replay) LogBlock(in);
   bool evaluate = false;
   for (const auto& [name, value] : in.attributes)
@@ -480,7 +486,8 @@ void CMainScript::Step(std::uint32_t now) {
   }
   if (!m_hooks[kHookEnterFrame].empty()) CallHook(kHookEnterFrame, "OnEnterFrame");
   bool returnNow = false;
-  while (HandleState(returnNow)) {
+  m_frameBlocks = 0;
+  while (HandleState(returnNow) && ++m_frameBlocks < m_frameBlockLimit) {
   }
 }
 
@@ -710,6 +717,29 @@ void CMainScript::LeaveBacklog() {
   Resume();
   if (m_services.display) m_services.display->SetRootEnabled(true);
   if (m_services.message) m_services.message->Show();
+}
+
+void CMainScript::Close() {
+  if (m_caret.state == kEnded) return;
+  if (m_autosaveMode != 0) {
+    switch (m_caret.state) {
+      case kCancellableWait:
+        if (m_services.display) m_services.display->FinishTransitions();
+        Resume();
+        break;
+      case kHide: LeaveHide(); break;
+      case kBacklog: LeaveBacklog(); break;
+      case kVideo: Resume(); break;
+      default: break;
+    }
+    if (m_inRclick) {
+      while (m_rclickDepth > 0 && !Return()) {
+      }
+      Jump(m_rclickScript, "leave");
+    }
+    if (m_services.saves) m_services.saves->SaveSlot("autosave.dat", true);
+  }
+  SavePersistent(true);
 }
 
 // ---------------------------------------------------------------- boot

@@ -19,7 +19,9 @@
 #include "interpreter/CScriptLog.h"
 #include "interpreter/CTagTable.h"
 #include "interpreter/IScriptServices.h"
+#include "save/ISerializable.h"
 #include "script/CScriptBlock.h"
+#include "variable/CVarTag.h"
 
 namespace virelle {
 
@@ -84,8 +86,13 @@ class CMainScript {
   };
 
   // An execution position and its wait state.
-  class CCaret {
+  class CCaret : public ISerializable {
    public:
+    // Fields 1 state, 2 previous state (a caret waiting on a deadline or flag is
+    // written as running, its state as the previous one), 3 file, 4 index,
+    // 6 pending blocks, 7 click-input flag; 5 (deadline) is read, never written.
+    void Save(CSerializer& serializer) const override;
+    void Load(CSerializer& serializer) override;
     void Reset() { *this = CCaret(); }
     // Stores the old state as the previous one.
     void Set(int value) {
@@ -106,13 +113,22 @@ class CMainScript {
   };
 
   // The persisted part of the key configuration (the role -> key set map).
-  class CKelKeyConfig : public CKeyConfig {
+  class CKelKeyConfig : public CKeyConfig, public ISerializable {
    public:
     using CKeyConfig::CKeyConfig;
+    // Field 1: the role -> key set map (the wheel flags are not saved).
+    void Save(CSerializer& serializer) const override;
+    void Load(CSerializer& serializer) override;
   };
 
   // Hook names called around frames and click waits (set through Lua).
   enum LuaHook { kHookEnterFrame = 0, kHookClickWaitIn = 1, kHookClickWaitOut = 2 };
+
+  // Calls deeper than this fail (a runaway recursion must not exhaust memory).
+  static constexpr std::size_t kMaxCallDepth = 65536;
+  // By default a frame that has executed this many blocks ends; the next frame goes on.
+  static constexpr int kMaxBlocksPerFrame = 4'000'000;
+  void SetFrameBlockLimit(int limit) { m_frameBlockLimit = limit > 0 ? limit : kMaxBlocksPerFrame; }
 
   CMainScript(CInput* input, ScriptReader reader, ScriptServices services = {});
   ~CMainScript();
@@ -146,6 +162,10 @@ class CMainScript {
   void AllowAutomode(bool allow);
   void AllowSkip(bool allow);
   bool IsSkipping() const { return m_skipAllowed && (m_commandSkip || m_controlSkip); }
+  // The game window closes: with an autosave mode, open modes and waits are
+  // ended, right-click mode is left through "leave" and "autosave.dat" is
+  // written; the global data files are always written. Nothing after the end.
+  void Close();
   // Discards the cache and reloads the files of the call stack and the caret.
   void DebugReload();
 
@@ -157,6 +177,8 @@ class CMainScript {
   std::string Local(std::string_view utf8) const;
 
   int State() const { return m_caret.state; }
+  // Blocks executed since construction (statistics).
+  std::uint64_t ExecutedBlocks() const { return m_executed; }
   const CCaret& Caret() const { return m_caret; }
   CCaret& Caret() { return m_caret; }
   const std::deque<CCaret>& CallStack() const { return m_callStack; }
@@ -170,6 +192,9 @@ class CMainScript {
   ScriptServices& Services() { return m_services; }
   CGlobalData& GlobalData() { return *m_globalData; }
   std::mt19937& Random() { return m_random; }
+  // The var tag's function library (later subsystems register their queries here).
+  CVarTag& VarTag() { return m_varTag; }
+  const CVarTag::LogSink& VarLogSink() const { return m_varLog; }
   int Charset() const { return m_charset; }
   std::uint32_t FrameTime() const { return m_frameTime; }
   // Milliseconds of the frame clock now (the platform's clock, else the frame time).
@@ -260,6 +285,8 @@ class CMainScript {
   CKelKeyConfig m_keyConfig;
   CScriptLog m_log;
   std::mt19937 m_random;
+  CVarTag m_varTag;
+  CVarTag::LogSink m_varLog;
 
   std::unordered_map<std::string, FileEntry> m_cache;
   // Read-block record: per file, one flag per block index. Survives a reload of the cache.
@@ -307,6 +334,9 @@ class CMainScript {
   std::string m_automodeIndicator;
   std::string m_lastExecutedName;
   std::array<bool, 2> m_eventLatch{};
+  std::uint64_t m_executed = 0;
+  int m_frameBlocks = 0;
+  int m_frameBlockLimit = kMaxBlocksPerFrame;
 };
 
 }  // namespace virelle

@@ -12,6 +12,8 @@ inline constexpr const char* kInvalidParameter = "パラメータが不正です
 inline constexpr const char* kBlockTooLong = "このシナリオブロックは単体で一行に収まらないため無視されます。";
 inline constexpr const char* kLayerOverflow = "メッセージレイヤーがあふれました。";
 inline constexpr const char* kRoleRequired = "roleパラメータが必要です。";
+// "%s(%d): [%s]" precedes it: a call made while too many calls are active fails.
+inline constexpr const char* kCallTooDeep = "呼び出しの入れ子が深すぎます。";
 inline constexpr const char* kDebugCaption = "デバッグ";
 inline constexpr const char* kDebugReloaded =
     "読み込み済みのスクリプトを全て破棄し、\n現在のスクリプトを再読み込みしました。\n"

@@ -4,24 +4,35 @@
 
 #include "file/CFile.h"
 #include "script/CKelParser.h"
+#include "system/CIni.h"
 
 namespace virelle {
 
-ScriptBlockList ParseScriptText(std::string_view text, int charset, bool withTagSettings) {
-  CKelParser parser(withTagSettings ? CKelParser::LoadTagSettings() : nullptr);
+namespace {
+
+ScriptBlockList Parse(CKelParser& parser, std::string_view text, int charset) {
   parser.SetCharset(charset);
   parser.Parse(text);
   return parser.TakeBlocks();
 }
 
-ScriptReader MakeFileScriptReader() {
-  return [](const std::string& name, int charset, ScriptBlockList& blocks) {
-    CFile file;
-    if (file.Open(name)) return true;
-    std::int32_t size = file.GetSize();
+}  // namespace
+
+ScriptBlockList ParseScriptText(std::string_view text, int charset) {
+  CKelParser parser(std::shared_ptr<const CIni>{});
+  return Parse(parser, text, charset);
+}
+
+ScriptReader MakeFileScriptReader(std::shared_ptr<CFileFactory> files) {
+  if (!files) files = std::make_shared<CFileFactory>();
+  return [files](const std::string& name, int charset, ScriptBlockList& blocks) {
+    std::unique_ptr<CFile> file = files->Create();
+    if (file->Open(name)) return true;
+    std::int32_t size = file->GetSize();
     std::string text(std::size_t(size > 0 ? size : 0), '\0');
-    text.resize(file.Read(text.data(), std::uint32_t(text.size())));
-    blocks = ParseScriptText(text, charset, true);
+    text.resize(file->Read(text.data(), std::uint32_t(text.size())));
+    CKelParser parser(*files);  // reads "tag.ini" for every file, as settings may change
+    blocks = Parse(parser, text, charset);
     return false;
   };
 }

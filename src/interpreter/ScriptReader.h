@@ -1,6 +1,7 @@
 #pragma once
 // Turning script files into block lists for the interpreter, and the macro
 // names a set of macro files defines.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,12 +11,15 @@
 
 namespace virelle {
 
-// Parses a whole script text with a fresh engine parser (tag settings read from
-// "tag.ini" when `withTagSettings`).
-ScriptBlockList ParseScriptText(std::string_view text, int charset, bool withTagSettings);
+class CFileFactory;
 
-// The reader the engine uses: opens the file by name in the game folder and parses it.
-ScriptReader MakeFileScriptReader();
+// Parses a whole script text with a fresh engine parser without tag settings.
+ScriptBlockList ParseScriptText(std::string_view text, int charset);
+
+// The reader the engine uses: opens the file by name through `files` (loose files
+// and archive entries; loose files only when null) and parses it with the tag
+// settings of "tag.ini".
+ScriptReader MakeFileScriptReader(std::shared_ptr<CFileFactory> files = nullptr);
 
 // Names a macro call can reach, given the macro files in search order (file
 // name and its parsed blocks): every label that is not a tag of the table (nor

@@ -79,6 +79,12 @@ bool DebugReload(CMainScript& s, const Block&, bool) {
   return false;
 }
 
+bool Var(CMainScript& s, const Block& tag, bool) {
+  CVarTag::Context context{s.Variables(), s.Random(), s.VarLogSink(), s.Caret().file, tag.line, s.Charset()};
+  s.VarTag().Run(tag.attributes, context);
+  return false;
+}
+
 }  // namespace
 
 void RegisterSystemTags(CTagTable& table) {
@@ -94,6 +100,7 @@ void RegisterSystemTags(CTagTable& table) {
   table.Register("debug", &Debug);
   table.Register("debugprint", &DebugPrint);
   table.Register("debugreload", &DebugReload);
+  table.Register("var", &Var);
 }
 
 }  // namespace virelle

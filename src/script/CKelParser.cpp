@@ -3,6 +3,7 @@
 #include <map>
 
 #include "encoding/LocalText.h"
+#include "file/CPackFile.h"
 #include "script/ScriptMessages.h"
 #include "system/CIni.h"
 
@@ -66,7 +67,9 @@ const RequiredTable& Required() {
 
 }  // namespace
 
-CKelParser::CKelParser() : CKelParser(LoadTagSettings()) {}
+CKelParser::CKelParser() : CKelParser(CKelPackFileFactory()) {}
+
+CKelParser::CKelParser(const CFileFactory& files) : CKelParser(LoadTagSettings(files)) {}
 
 CKelParser::CKelParser(std::shared_ptr<const CIni> tagSettings) : tagSettings_(std::move(tagSettings)) {
   AddRawTag("lua");

@@ -13,11 +13,14 @@
 namespace virelle {
 
 class CIni;
+class CFileFactory;
 
 class CKelParser : public CScriptParser {
  public:
-  // Reads "tag.ini" through the file layer (absent when it cannot be opened).
+  // Reads "tag.ini" through the archive-aware file layer (a loose file first, then
+  // the archives); the document is absent when it cannot be opened.
   CKelParser();
+  explicit CKelParser(const CFileFactory& files);
   // Uses `tagSettings` as the tag settings document; null means there is none.
   explicit CKelParser(std::shared_ptr<const CIni> tagSettings);
   ~CKelParser() override;
@@ -28,7 +31,8 @@ class CKelParser : public CScriptParser {
 
   // The attributes tag `name` must carry, or null when it requires none.
   static const std::vector<std::string>* RequiredAttributes(std::string_view name);
-  // Reads the tag settings document "tag.ini" through the file layer; null when absent.
+  // Reads the tag settings document "tag.ini" through `files`; null when absent.
+  static std::shared_ptr<const CIni> LoadTagSettings(const CFileFactory& files);
   static std::shared_ptr<const CIni> LoadTagSettings();
 
  protected:

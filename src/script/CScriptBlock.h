@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "save/ISerializable.h"
+
 namespace virelle {
 
-class CSerializer;
-
-class CScriptBlock {
+class CScriptBlock : public ISerializable {
  public:
   enum EType : int {
     TYPE_TEXT = 0,
@@ -23,11 +23,15 @@ class CScriptBlock {
   CScriptBlock() = default;
   CScriptBlock(int type, int line, std::string name, Attributes attributes = {})
       : type(type), line(line), name(std::move(name)), attributes(std::move(attributes)) {}
-  virtual ~CScriptBlock() = default;
+  ~CScriptBlock() override = default;
   CScriptBlock(const CScriptBlock&) = default;
   CScriptBlock& operator=(const CScriptBlock&) = default;
   CScriptBlock(CScriptBlock&&) = default;
   CScriptBlock& operator=(CScriptBlock&&) = default;
+
+  // Record fields: 1 type, 2 line, 3 name, 4 attributes.
+  void Save(CSerializer& serializer) const override;
+  void Load(CSerializer& serializer) override;
 
   bool IsText() const { return type == TYPE_TEXT; }
   bool IsLabel() const { return type == TYPE_LABEL; }

@@ -184,18 +184,21 @@ class CScriptParser::CScan {
     lineHeld_ = true;
     if (lineStart_ && Insertions()) owner_.OnLineHead(static_cast<std::size_t>(p_ - begin_));
     lineStart_ = false;
-    std::string text;
+    // A scratch buffer keeps its capacity from line to line; each block then gets an
+    // exactly sized copy instead of a string grown by repeated reallocation.
+    std::string& text = text_;
+    text.clear();
     for (;;) {
       const int d = ReadRun(text, kTextRun);
       if (d == '@') {
-        if (!text.empty()) owner_.OnText(std::move(text));
+        if (!text.empty()) owner_.OnText(text);
         text.clear();
         ++p_;
         owner_.OnTag("@", {});
         continue;
       }
       if (d == '[') {
-        if (!text.empty()) owner_.OnText(std::move(text));
+        if (!text.empty()) owner_.OnText(text);
         Tag();
         return;
       }
@@ -204,17 +207,17 @@ class CScriptParser::CScan {
         if (!text.empty()) {
           if (Insertions() && owner_.HasEndOfTextCommands()) {
             std::string last = LastCharacter(text);
-            owner_.OnText(std::move(text));
+            owner_.OnText(text);
             owner_.RunEndOfTextCommands(last);
           } else {
-            owner_.OnText(std::move(text));
+            owner_.OnText(text);
           }
         }
         if (Insertions()) owner_.OnLineEnd(lineFeed);
         NewLine();
         return;
       }
-      if (!text.empty()) owner_.OnText(std::move(text));
+      if (!text.empty()) owner_.OnText(text);
       return;
     }
   }
@@ -297,7 +300,8 @@ class CScriptParser::CScan {
     Hold();
     ++p_;  // '['
     SkipBlanksAndLineFeeds();
-    std::string name;
+    std::string& name = name_;
+    name.clear();
     int d = ReadRun(name, kTagNameRun);
     if (name.empty() || d == kEndOfText || d == '[') {
       if (d == ']') ++p_;  // "[]" is one error; a '[' starts the next tag
@@ -307,7 +311,7 @@ class CScriptParser::CScan {
     Attributes attributes;
     if (d == ']') {
       ++p_;
-      EndTag(std::move(name), std::move(attributes));
+      EndTag(name, std::move(attributes));
       return;
     }
     for (;;) {
@@ -318,7 +322,7 @@ class CScriptParser::CScan {
       }
       if (*p_ == ']') {
         ++p_;
-        EndTag(std::move(name), std::move(attributes));
+        EndTag(name, std::move(attributes));
         return;
       }
       if (*p_ == '=') {
@@ -326,7 +330,8 @@ class CScriptParser::CScan {
         Error();
         return;
       }
-      std::string attribute;
+      std::string& attribute = attribute_;
+      attribute.clear();
       d = ReadRun(attribute, kAttributeNameRun);
       if (d == kEndOfText || d == '[') {
         Error();
@@ -334,20 +339,21 @@ class CScriptParser::CScan {
       }
       if (d == ']') {
         ++p_;
-        attributes[std::move(attribute)].clear();
-        EndTag(std::move(name), std::move(attributes));
+        attributes[attribute].clear();
+        EndTag(name, std::move(attributes));
         return;
       }
       if (d != '=') {
         SkipBlanksAndLineFeeds();
         if (p_ == end_ || *p_ != '=') {
-          attributes[std::move(attribute)].clear();
+          attributes[attribute].clear();
           continue;
         }
       }
       ++p_;  // '='
       SkipBlanksAndLineFeeds();
-      std::string value;
+      std::string& value = value_;
+      value.clear();
       if (p_ < end_ && *p_ == '"') {
         ++p_;
         if (ReadRun(value, kQuotedRun) == kEndOfText) {
@@ -355,7 +361,7 @@ class CScriptParser::CScan {
           return;
         }
         ++p_;  // closing quote
-        attributes[std::move(attribute)] = std::move(value);
+        attributes[attribute] = value;
         continue;
       }
       d = ReadRun(value, kBareRun);
@@ -364,10 +370,10 @@ class CScriptParser::CScan {
         Error();
         return;
       }
-      attributes[std::move(attribute)] = std::move(value);
+      attributes[attribute] = value;
       if (d == ']') {
         ++p_;
-        EndTag(std::move(name), std::move(attributes));
+        EndTag(name, std::move(attributes));
         return;
       }
     }
@@ -387,19 +393,19 @@ class CScriptParser::CScan {
     }
   }
 
-  void EndTag(std::string name, Attributes attributes) {
+  void EndTag(const std::string& name, Attributes attributes) {
     for (const std::string& raw : owner_.rawTags_) {
       if (raw == name) {
-        RawBlock(std::move(name), std::move(attributes));
+        RawBlock(name, std::move(attributes));
         return;
       }
     }
-    owner_.OnTag(std::move(name), std::move(attributes));
+    owner_.OnTag(name, std::move(attributes));
   }
 
   // The body of a raw tag up to "[/name]" is kept verbatim (CR dropped) in "script".
   // A body still open at the end of the text produces nothing.
-  void RawBlock(std::string name, Attributes attributes) {
+  void RawBlock(const std::string& name, Attributes attributes) {
     const std::string close = "[/" + name + "]";
     std::string& script = attributes["script"];
     const char* span = p_;
@@ -409,7 +415,7 @@ class CScriptParser::CScan {
           std::memcmp(p_, close.data(), close.size()) == 0) {
         script.append(span, p_);
         p_ += close.size();
-        owner_.OnTag(std::move(name), std::move(attributes));
+        owner_.OnTag(name, std::move(attributes));
         return;
       }
       if (c == '\r') {
@@ -428,6 +434,10 @@ class CScriptParser::CScan {
   const char* end_;
   bool lineStart_ = true;
   bool lineHeld_ = false;
+  std::string text_;
+  std::string name_;
+  std::string attribute_;
+  std::string value_;
 };
 
 bool CScriptParser::Parse(std::string_view text) {

@@ -1,6 +1,7 @@
 #include "variable/CCompute.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 #include "system/Charset.h"
@@ -13,25 +14,39 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int HexValue(char c) { return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 
+// Precedence level of each operator, 1 binding tightest.
+constexpr int kLevel[] = {1, 1, 1, 2, 2, 3, 3, 3, 3, 4, 4, 5, 6};
+
+// Characters that may end a name or start an operator; every other ASCII byte simply
+// continues a name.
+constexpr std::array<bool, 256> kNameSpecial = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : std::string_view(" \t\r\n()*/%+-<>&|=!")) table[c] = true;
+  for (int c = 0x80; c < 0x100; ++c) table[c] = true;  // multibyte: measured by the character set
+  return table;
+}();
+
 std::int32_t Wrap(std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
 
 }  // namespace
 
+CCompute::CCompute() : nameSpecial_(kNameSpecial) {}
+
 void CCompute::AddQuote(std::uint8_t quote) {
   quotes_.insert(quote);
   isQuote_[quote] = true;
+  nameSpecial_[quote] = true;
 }
 
 void CCompute::ClearQuotes() {
   quotes_.clear();
   isQuote_.fill(false);
+  nameSpecial_ = kNameSpecial;
 }
 
-CVariant* CCompute::NewTemporary() {
+inline CVariant* CCompute::NewTemporary() {
   if (usedTemporaries_ == temporaries_.size()) temporaries_.push_back(std::make_unique<CVariant>());
-  CVariant* v = temporaries_[usedTemporaries_++].get();
-  v->SetInt(0);
-  return v;
+  return temporaries_[usedTemporaries_++].get();  // every caller sets its value
 }
 
 void CCompute::FreeTemporaries() {
@@ -40,7 +55,7 @@ void CCompute::FreeTemporaries() {
   if (temporaries_.size() > 1024) temporaries_.resize(1024);
 }
 
-CCompute::EOperator CCompute::OperatorAt(const char* p, const char* end, int& length) {
+inline CCompute::EOperator CCompute::OperatorAt(const char* p, const char* end, int& length) {
   const char c = *p;
   const char n = p + 1 < end ? p[1] : '\0';
   length = 2;
@@ -63,12 +78,6 @@ CCompute::EOperator CCompute::OperatorAt(const char* p, const char* end, int& le
   }
 }
 
-bool CCompute::PushOperand(std::size_t base, CVariant* operand) {
-  if (items_.size() > base && items_.back().operand != nullptr) return false;  // two operands in a row
-  items_.push_back({operand, OP_NONE});
-  return true;
-}
-
 CVariant* CCompute::Evaluate(const char*& cursor, const char* end) { return EvaluateList(cursor, end, 0); }
 
 std::string CCompute::Compute(std::string_view expression) {
@@ -79,11 +88,33 @@ std::string CCompute::Compute(std::string_view expression) {
   return text;
 }
 
+// One pass: operands and operators are read left to right and combined as soon as
+// precedence allows (an operator first applies every pending operator of the same or a
+// tighter level to its left), which gives the same result as applying the levels one
+// after another, left to right within each.
 CVariant* CCompute::EvaluateList(const char*& p, const char* end, int depth) {
-  const std::size_t base = items_.size();
+  const std::size_t valuesBase = values_.size();
+  const std::size_t operatorsBase = operators_.size();
+  bool expectOperand = true;   // nothing yet, or an operator was read last
+  EOperator sign = OP_NONE;    // a "+" or "-" read where an operand was expected
   auto fail = [&]() -> CVariant* {
-    items_.resize(base);
+    values_.resize(valuesBase);
+    operators_.resize(operatorsBase);
     return nullptr;
+  };
+  auto reduce = [&] {
+    CVariant* right = values_.back();
+    values_.pop_back();
+    values_.back() = Apply(operators_.back(), *values_.back(), *right);
+    operators_.pop_back();
+  };
+  // An operand is accepted only where one is expected, and a pending sign belongs to
+  // numbers only.
+  auto pushOperand = [&](CVariant* operand) {
+    if (!expectOperand || sign != OP_NONE) return false;
+    values_.push_back(operand);
+    expectOperand = false;
+    return true;
   };
   if (depth > kMaxDepth) return fail();
 
@@ -100,38 +131,24 @@ CVariant* CCompute::EvaluateList(const char*& p, const char* end, int depth) {
     if (c == '(') {
       ++p;
       CVariant* nested = EvaluateList(p, end, depth + 1);
-      if (!nested || !PushOperand(base, nested)) return fail();
+      if (!nested || !pushOperand(nested)) return fail();
       continue;
     }
     if (IsDigit(c)) {
-      int radix = 10;
-      const char* q = p + 1;
-      if (c == '0' && q < end && (*q == 'x' || *q == 'X')) {
-        radix = 16;
-        ++q;
-      }
-      std::int64_t magnitude = 0;
-      for (const char* d = radix == 16 ? q : p; d < end && (radix == 16 ? IsHexDigit(*d) : IsDigit(*d)); ++d) {
-        magnitude = magnitude * radix + HexValue(*d);
-        if (magnitude > std::int64_t{INT_MAX} + 1) magnitude = std::int64_t{INT_MAX} + 1;
-        q = d + 1;
-      }
-      p = q;
-      // A sign operator standing first or after another operator belongs to the number.
-      bool negative = false;
-      const std::size_t n = items_.size() - base;
-      if (n >= 1 && items_.back().operand == nullptr &&
-          (items_.back().op == OP_ADD || items_.back().op == OP_SUB) &&
-          (n == 1 || items_[items_.size() - 2].operand == nullptr)) {
-        negative = items_.back().op == OP_SUB;
-        items_.pop_back();
-      }
       // As strtol with a 32-bit long: out-of-range values saturate.
-      std::int64_t value = negative ? -magnitude : magnitude;
-      if (value > INT_MAX) value = INT_MAX;
+      constexpr std::int64_t kLimit = std::int64_t{INT_MAX} + 1;
+      std::int64_t magnitude = 0;
+      if (c == '0' && p + 1 < end && (p[1] == 'x' || p[1] == 'X')) {
+        for (p += 2; p < end && IsHexDigit(*p); ++p) magnitude = std::min(magnitude * 16 + HexValue(*p), kLimit);
+      } else {
+        for (; p < end && IsDigit(*p); ++p) magnitude = std::min(magnitude * 10 + (*p - '0'), kLimit);
+      }
+      // A sign operator standing first or after another operator belongs to the number.
+      const bool negative = sign == OP_SUB;
+      sign = OP_NONE;
       CVariant* number = NewTemporary();
-      number->SetInt(static_cast<int>(value));
-      if (!PushOperand(base, number)) return fail();
+      number->SetInt(static_cast<int>(negative ? -magnitude : std::min(magnitude, std::int64_t{INT_MAX})));
+      if (!pushOperand(number)) return fail();
       continue;
     }
     if (isQuote_[static_cast<std::uint8_t>(c)]) {
@@ -147,22 +164,36 @@ CVariant* CCompute::EvaluateList(const char*& p, const char* end, int depth) {
       CVariant* literal = NewTemporary();
       literal->SetString(std::string_view(p + 1, static_cast<std::size_t>(q - p - 1)));
       p = q + 1;
-      if (!PushOperand(base, literal)) return fail();
+      if (!pushOperand(literal)) return fail();
       continue;
     }
     int length = 0;
     const EOperator op = OperatorAt(p, end, length);
     if (op != OP_NONE) {
-      items_.push_back({nullptr, op});
       p += length;
+      if (expectOperand) {
+        // Only a sign may stand here, and only one; it must be followed by a number.
+        if ((op != OP_ADD && op != OP_SUB) || sign != OP_NONE) return fail();
+        sign = op;
+        continue;
+      }
+      while (operators_.size() > operatorsBase && kLevel[operators_.back()] <= kLevel[op]) reduce();
+      operators_.push_back(op);
+      expectOperand = true;
       continue;
     }
     // A name; it is a slice of the input unless "(...)" is spliced into it.
     const char* start = p;
+    while (p < end && !nameSpecial_[static_cast<std::uint8_t>(*p)]) ++p;
     std::string spliced;
     bool splicing = false;
     while (p < end) {
       const char d = *p;
+      if (!nameSpecial_[static_cast<std::uint8_t>(d)]) {
+        if (splicing) spliced += d;
+        ++p;
+        continue;
+      }
       if (IsBlank(d) || d == ')' || (OperatorAt(p, end, length), length != 0)) break;
       if (isQuote_[static_cast<std::uint8_t>(d)]) return fail();
       if (d == '(') {
@@ -185,33 +216,14 @@ CVariant* CCompute::EvaluateList(const char*& p, const char* end, int depth) {
       SetInt(name, 0);
       variable = Find(name);
     }
-    if (!variable || !PushOperand(base, variable)) return fail();
+    if (!variable || !pushOperand(variable)) return fail();
   }
 
-  // The list must alternate operand, operator, operand ... and end with an operand.
-  const std::size_t count = items_.size() - base;
-  if (count == 0 || count % 2 == 0) return fail();
-  for (std::size_t i = 0; i < count; ++i) {
-    if ((items_[base + i].operand != nullptr) != (i % 2 == 0)) return fail();
-  }
-
-  static constexpr int kLevel[] = {1, 1, 1, 2, 2, 3, 3, 3, 3, 4, 4, 5, 6};
-  for (int level = 1; level <= 6 && items_.size() - base > 1; ++level) {
-    std::size_t out = base + 1;  // items before `out` are final for this pass
-    for (std::size_t i = base + 1; i < items_.size(); i += 2) {
-      const Item& item = items_[i];
-      if (kLevel[item.op] == level) {
-        items_[out - 1].operand = Apply(item.op, *items_[out - 1].operand, *items_[i + 1].operand);
-      } else {
-        items_[out] = item;
-        items_[out + 1] = items_[i + 1];
-        out += 2;
-      }
-    }
-    items_.resize(out);
-  }
-  CVariant* result = items_[base].operand;
-  items_.resize(base);
+  // Empty, or ending in an operator or a sign: no result.
+  if (expectOperand) return fail();
+  while (operators_.size() > operatorsBase) reduce();
+  CVariant* result = values_.back();
+  values_.resize(valuesBase);
   return result;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The expression evaluator on top of the variable store.
 //
-// Grammar, scanned left to right into alternating operands and operators:
+// Grammar, read left to right as alternating operands and operators:
 //   number   decimal digits, or "0x"/"0X" and hex digits after a single leading 0
 //   sign     "+"/"-" first in the list or after an operator, followed by a number,
 //            is folded into that number
@@ -27,7 +27,7 @@ namespace virelle {
 
 class CCompute : public CVariables {
  public:
-  CCompute() = default;
+  CCompute();
   ~CCompute() override = default;
 
   // Evaluates the expression at `cursor` (up to `end`), advancing the cursor past what
@@ -51,23 +51,20 @@ class CCompute : public CVariables {
  private:
   enum EOperator : std::uint8_t { OP_MUL, OP_DIV, OP_MOD, OP_ADD, OP_SUB, OP_LT, OP_GT, OP_LE, OP_GE,
                                   OP_EQ, OP_NE, OP_AND, OP_OR, OP_NONE };
-  struct Item {
-    CVariant* operand;  // nullptr for an operator
-    EOperator op;
-  };
 
   CVariant* EvaluateList(const char*& p, const char* end, int depth);
   CVariant* Apply(EOperator op, CVariant& left, CVariant& right);
   CVariant* NewTemporary();
-  bool PushOperand(std::size_t base, CVariant* operand);
   static EOperator OperatorAt(const char* p, const char* end, int& length);
 
   std::set<std::uint8_t> quotes_;
   std::array<bool, 256> isQuote_{};
+  std::array<bool, 256> nameSpecial_{};  // bytes a name scan must look at closely
   int charset_ = 0;
   std::vector<std::unique_ptr<CVariant>> temporaries_;
   std::size_t usedTemporaries_ = 0;
-  std::vector<Item> items_;
+  std::vector<CVariant*> values_;     // operands waiting for their operator, all nesting levels
+  std::vector<EOperator> operators_;  // operators waiting for their right operand
 };
 
 }  // namespace virelle

@@ -1,5 +1,9 @@
 #include "variable/CKelVariables.h"
 
+#include <vector>
+
+#include "save/CSerializer.h"
+
 namespace virelle {
 namespace {
 
@@ -57,9 +61,9 @@ void CKelVariables::PopScope() {
   if (!scopes_.empty()) scopes_.pop_back();
 }
 
-std::map<std::string, std::string> CKelVariables::ExportPrefix(std::string_view prefix) {
+std::map<std::string, std::string> CKelVariables::ExportPrefix(std::string_view prefix) const {
   std::map<std::string, std::string> values;
-  for (auto& [name, value] : map_)
+  for (const auto& [name, value] : map_)
     if (HasPrefix(name, prefix)) values.emplace(name, value.GetString());
   return values;
 }
@@ -68,23 +72,51 @@ void CKelVariables::ImportValues(const std::map<std::string, std::string>& value
   for (const auto& [name, text] : values) Create(name).SetString(text);
 }
 
-CKelVariables::Snapshot CKelVariables::TakeSnapshot() {
-  Snapshot snapshot;
-  for (std::uint8_t quote : Quotes()) snapshot.quotes.push_back(static_cast<char>(quote));
-  for (auto& [name, value] : map_)
-    if (!HasPrefix(name, "g.") && !HasPrefix(name, "s.") && !HasPrefix(name, "t."))
-      snapshot.values.emplace(name, value.GetString());
-  for (const auto& scope : scopes_) snapshot.scopes.push_back(scope->TakeSnapshot());
-  return snapshot;
+void CKelVariables::Save(CSerializer& serializer) const {
+  const std::vector<std::uint8_t> quotes(Quotes().begin(), Quotes().end());
+  serializer.Write(quotes, 1);
+  std::map<std::string, std::string> values;
+  for (const auto& [name, value] : map_)
+    if (!HasPrefix(name, "g.") && !HasPrefix(name, "s.") && !HasPrefix(name, "t.")) values.emplace(name, value.GetString());
+  serializer.Write(values, 2);
+  serializer.Write(scopes_, 3);
 }
 
-void CKelVariables::RestoreSnapshot(const Snapshot& snapshot) {
-  ClearQuotes();
-  for (char quote : snapshot.quotes) AddQuote(static_cast<std::uint8_t>(quote));
-  map_.clear();
-  ImportValues(snapshot.values);
-  scopes_.clear();
-  for (const Snapshot& saved : snapshot.scopes) PushScope()->RestoreSnapshot(saved);
+void CKelVariables::Load(CSerializer& serializer) {
+  if (serializer.HasField(1)) {
+    std::vector<std::uint8_t> quotes;
+    serializer.Read(quotes, 1);
+    ClearQuotes();
+    for (std::uint8_t quote : quotes) AddQuote(quote);
+  }
+  if (serializer.HasField(2)) {
+    std::map<std::string, std::string> values;
+    serializer.Read(values, 2);
+    map_.clear();
+    ImportValues(values);
+  }
+  // Scopes hold no scopes of their own; a record nested deeper than any real save is
+  // not followed, so hostile data cannot exhaust the stack.
+  static int loadDepth = 0;
+  struct DepthGuard {
+    DepthGuard() { ++loadDepth; }
+    ~DepthGuard() { --loadDepth; }
+  } guard;
+  if (serializer.HasField(3) && loadDepth <= kMaxScopeRecordDepth) {
+    serializer.Read(scopes_, 3);
+    std::erase(scopes_, nullptr);
+    for (auto& scope : scopes_) scope->SetCharset(GetCharset());
+  }
+}
+
+void CKelVariables::SavePrefix(CSerializer& serializer, std::string_view prefix, std::uint32_t field) const {
+  serializer.Write(ExportPrefix(prefix), field);
+}
+
+void CKelVariables::LoadValues(CSerializer& serializer, std::uint32_t field) {
+  std::map<std::string, std::string> values;
+  serializer.Read(values, field);
+  ImportValues(values);
 }
 
 }  // namespace virelle

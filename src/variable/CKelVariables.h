@@ -8,11 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "save/ISerializable.h"
 #include "variable/CCompute.h"
 
 namespace virelle {
 
-class CKelVariables : public CCompute {
+class CKelVariables : public CCompute, public ISerializable {
  public:
   CKelVariables() = default;
   ~CKelVariables() override = default;
@@ -38,19 +39,20 @@ class CKelVariables : public CCompute {
   const std::deque<std::unique_ptr<CKelVariables>>& Scopes() const { return scopes_; }
 
   // Every variable of the main map whose name begins with `prefix`, as texts.
-  std::map<std::string, std::string> ExportPrefix(std::string_view prefix);
+  std::map<std::string, std::string> ExportPrefix(std::string_view prefix) const;
   // Stores each name with its text; other variables stay, change flags are not touched.
   void ImportValues(const std::map<std::string, std::string>& values);
 
-  // The save-slot image: quote characters, every variable without a "g.", "s." or "t."
-  // prefix, and the scopes. Load replaces the main map, the quotes and the scopes.
-  struct Snapshot {
-    std::string quotes;
-    std::map<std::string, std::string> values;
-    std::deque<Snapshot> scopes;
-  };
-  Snapshot TakeSnapshot();
-  void RestoreSnapshot(const Snapshot& snapshot);
+  // The save-slot record: field 1 the quote characters, field 2 every variable without
+  // a "g.", "s." or "t." prefix as texts, field 3 the scopes as nested records. Loading
+  // field 2 empties the whole main map first; change flags are not touched.
+  static constexpr int kMaxScopeRecordDepth = 8;
+  void Save(CSerializer& serializer) const override;
+  void Load(CSerializer& serializer) override;
+
+  // Prefix export and import as one field of a record (the "g." and "s." data files).
+  void SavePrefix(CSerializer& serializer, std::string_view prefix, std::uint32_t field) const;
+  void LoadValues(CSerializer& serializer, std::uint32_t field);
 
  private:
   std::deque<std::unique_ptr<CKelVariables>> scopes_;

@@ -19,7 +19,7 @@ using VariableMap = std::unordered_map<std::string, CVariant, VariableNameHash, 
 
 class CVariables {
  public:
-  CVariables() = default;
+  CVariables() { map_.max_load_factor(0.5f); }
   virtual ~CVariables() = default;
   CVariables(const CVariables&) = delete;
   CVariables& operator=(const CVariables&) = delete;

@@ -47,7 +47,7 @@ std::int32_t CVariant::TextToInt(std::string_view text) {
   return static_cast<std::int32_t>(result);
 }
 
-const std::string& CVariant::GetString() {
+const std::string& CVariant::GetString() const {
   if (!isString_ && !cached_) {
     char buffer[16];
     auto end = std::to_chars(buffer, buffer + sizeof buffer, number_).ptr;
@@ -57,7 +57,7 @@ const std::string& CVariant::GetString() {
   return text_;
 }
 
-int CVariant::GetInt() {
+int CVariant::GetInt() const {
   if (isString_ && !cached_) {
     number_ = TextToInt(text_);
     cached_ = true;

@@ -17,9 +17,9 @@ class CVariant {
   CVariant& operator=(CVariant&&) = default;
 
   // The text value, or the integer formatted with "%d".
-  virtual const std::string& GetString();
+  virtual const std::string& GetString() const;
   // The integer value, or the text read as an unsigned 32-bit prefix number ("0x" selects base 16).
-  virtual int GetInt();
+  virtual int GetInt() const;
   virtual void SetString(std::string_view text);
   virtual void SetInt(int value);
   virtual bool IsString() const { return isString_; }
@@ -30,10 +30,11 @@ class CVariant {
   static std::int32_t TextToInt(std::string_view text);
 
  private:
+  // The converted form is a cache, filled by the const getters.
   bool isString_ = false;
-  bool cached_ = false;
-  std::string text_;
-  std::int32_t number_ = 0;
+  mutable bool cached_ = false;
+  mutable std::string text_;
+  mutable std::int32_t number_ = 0;
 };
 
 }  // namespace virelle

@@ -105,7 +105,23 @@ const CLooseFileIndex::CEntry* CLooseFileIndex::Find(const std::string& folder, 
   return Lookup(Listing(folder, charset, true), component, charset);
 }
 
-CLooseFileIndex::EResult CLooseFileIndex::Resolve(std::string& path, int charset, bool force) {
+bool CLooseFileIndex::ListFiles(std::string folder, int charset, std::vector<std::string>& names) {
+  if (!folder.empty() && Resolve(folder, charset, false, true) != kFound) return false;
+  CFolder& listing = Listing(folder, charset, false);
+  struct stat info {};
+  bool exists = stat(FolderPath(folder), &info) == 0 && S_ISDIR(info.st_mode);
+  bool unchanged = exists == listing.exists &&
+                   (!exists || (!listing.racy && SameStamp(info, listing.modified, listing.device, listing.inode)));
+  CFolder& current = unchanged ? listing : Listing(folder, charset, true);
+  if (!current.exists) return false;
+  names.clear();
+  for (const auto& [key, entry] : current.entries) {
+    if (!entry.folder && key == entry.name) names.push_back(entry.name);
+  }
+  return true;
+}
+
+CLooseFileIndex::EResult CLooseFileIndex::Resolve(std::string& path, int charset, bool force, bool folderWanted) {
   if (path.empty() || path[0] == '/') return kNotIndexed;
   std::string folder;
   std::size_t start = 0;
@@ -121,7 +137,7 @@ CLooseFileIndex::EResult CLooseFileIndex::Resolve(std::string& path, int charset
       continue;
     }
     const CEntry* entry = Find(folder, component, charset, force);
-    if (!entry || entry->folder != !last) return kMissing;
+    if (!entry || entry->folder != (!last || folderWanted)) return kMissing;
     folder = folder.empty() ? entry->name : folder + '/' + entry->name;
     if (last) break;
   }

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace virelle {
 
@@ -21,8 +22,13 @@ class CLooseFileIndex {
   static CLooseFileIndex& Get();
 
   // Resolves a relative "/"-separated path in place.
-  // With `force`, every folder on the way is listed afresh (after a stale hit).
-  EResult Resolve(std::string& path, int charset, bool force = false);
+  // With `force`, every folder on the way is listed afresh (after a stale hit). With
+  // `folderWanted` the path must name a folder instead of a regular file.
+  EResult Resolve(std::string& path, int charset, bool force = false, bool folderWanted = false);
+  // Names on disk of the regular files in `folder` ("/"-separated, relative, "" for the
+  // current folder; found in any case), read afresh when the folder changed. False
+  // when the folder cannot be indexed or does not exist.
+  bool ListFiles(std::string folder, int charset, std::vector<std::string>& names);
   // The current folder changed: later lookups use the listings of the new one.
   void SetCurrentFolder();
   // Forgets every listing.

@@ -3,13 +3,16 @@
 // through CLooseFileIndex (no folder scan per open).
 #include "file/OsFileSystem.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
+#include <memory>
 
 #include "file/PathName.h"
 #include "file/posix/CLooseFileIndex.h"
+#include "system/Charset.h"
 
 namespace virelle {
 
@@ -55,6 +58,42 @@ std::FILE* OsOpenForRead(const std::string& name) {
     }
   }
   return nullptr;
+}
+
+std::vector<int> OsFindNumberedSiblings(const std::string& name) {
+  const std::string osName = ToOsName(name);
+  const std::size_t slash = osName.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : osName.substr(0, slash);
+  const std::string base = slash == std::string::npos ? osName : osName.substr(slash + 1);
+  const int charset = GetPathCharset();
+  std::vector<std::string> names;
+  bool indexed = !osName.empty() && osName[0] != '/' && osName.find("..") == std::string::npos &&
+                 CLooseFileIndex::Get().ListFiles(folder, charset, names);
+  if (!indexed) {
+    // Absolute or unusual names: read the folder as it is, names compared exactly.
+    names.clear();
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? (slash == 0 ? "/" : ".") : folder.c_str()),
+                                            closedir);
+    if (!dir) return {};
+    while (const dirent* item = readdir(dir.get())) names.emplace_back(item->d_name);
+  }
+  const std::string prefix = indexed ? LowerAscii(base, charset) : base;
+  std::vector<int> numbers;
+  for (const std::string& found : names) {
+    if (found.size() != prefix.size() + 4) continue;
+    const std::string head = indexed ? LowerAscii(found.substr(0, prefix.size()), charset) : found.substr(0, prefix.size());
+    if (head != prefix || found[prefix.size()] != '.') continue;
+    int number = 0;
+    bool digits = true;
+    for (std::size_t i = prefix.size() + 1; i < found.size(); ++i) {
+      digits = digits && found[i] >= '0' && found[i] <= '9';
+      number = number * 10 + (found[i] - '0');
+    }
+    if (digits) numbers.push_back(number);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
 }
 
 std::FILE* OsOpenForWrite(const std::string& name) {

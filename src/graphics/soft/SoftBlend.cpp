@@ -4,6 +4,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "graphics/IDisplayObject.h"
 
 namespace virelle::soft {
@@ -23,46 +27,105 @@ inline void ForEachColour(std::uint8_t* d, const std::uint8_t* s, int n, Keep ke
   }
 }
 
+// For formulas that leave d unchanged when a is 0, so pixels of alpha 0 need no test
+// and the loop has no branch.
+template <typename Op>
+inline void ForEachColourAllPixels(std::uint8_t* __restrict d, const std::uint8_t* __restrict s, int n, Op op) {
+  for (int i = 0; i < n * 4; i += 4) {
+    const int a = s[i + 3];
+    d[i + 0] = static_cast<std::uint8_t>(op(d[i + 0], s[i + 0], a));
+    d[i + 1] = static_cast<std::uint8_t>(op(d[i + 1], s[i + 1], a));
+    d[i + 2] = static_cast<std::uint8_t>(op(d[i + 2], s[i + 2], a));
+  }
+}
+
+#if defined(__SSE2__)
+// (x * y) >> 8 with an arithmetic shift, for 16-bit lanes whose result fits in 16 bits.
+inline __m128i MulShift8(__m128i x, __m128i y) {
+  const __m128i lo = _mm_mullo_epi16(x, y);
+  const __m128i hi = _mm_mulhi_epi16(x, y);
+  return _mm_or_si128(_mm_srli_epi16(lo, 8), _mm_slli_epi16(hi, 8));
+}
+
+// Each pixel's alpha in its three colour lanes and 0 in its alpha lane, so the
+// destination alpha byte stays as it is.
+inline __m128i SpreadAlpha(__m128i px16) {
+  const __m128i spread = _mm_shufflehi_epi16(_mm_shufflelo_epi16(px16, 0xFF), 0xFF);
+  return _mm_and_si128(spread, _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1));
+}
+
+// Normal mode with alpha, four pixels at a time; returns how many pixels it did.
+// o = 255: d += (s - d) a >> 8; else d += ((o (s - d) >> 8) a) >> 8.
+int BlendNormal32Wide(std::uint8_t* d, const std::uint8_t* s, int n, int o) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i opacity = _mm_set1_epi16(static_cast<short>(o));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+    __m128i halves[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128i s16 = h == 0 ? _mm_unpacklo_epi8(sv, zero) : _mm_unpackhi_epi8(sv, zero);
+      const __m128i d16 = h == 0 ? _mm_unpacklo_epi8(dv, zero) : _mm_unpackhi_epi8(dv, zero);
+      __m128i delta = _mm_sub_epi16(s16, d16);
+      if (o < 255) delta = MulShift8(opacity, delta);
+      halves[h] = _mm_add_epi16(d16, MulShift8(delta, SpreadAlpha(s16)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_packus_epi16(halves[0], halves[1]));
+  }
+  return i;
+}
+#else
+int BlendNormal32Wide(std::uint8_t*, const std::uint8_t*, int, int) { return 0; }
+#endif
+
 }  // namespace
 
+// Alpha 0 leaves the pixel alone: multiply tests it; the other modes give d unchanged.
 void BlendRow32(std::uint8_t* d, const std::uint8_t* s, int n, int mode, int o) {
   auto visible = [](const std::uint8_t* p) { return p[3] != 0; };
   if (o >= 255) {
     switch (mode) {
       case LAYERMODE_ADD:
-        ForEachColour(d, s, n, visible, [](int dv, int sv, int a) { return Min255(dv + sv * a / 256); });
+        ForEachColourAllPixels(d, s, n, [](int dv, int sv, int a) { return Min255(dv + sv * a / 256); });
         return;
       case LAYERMODE_MULTIPLY:
         ForEachColour(d, s, n, visible, [](int dv, int sv, int a) { return dv * (255 - ((255 - sv) * a >> 8)) >> 8; });
         return;
       case LAYERMODE_SCREEN:
-        ForEachColour(d, s, n, visible, [](int dv, int sv, int a) {
+        ForEachColourAllPixels(d, s, n, [](int dv, int sv, int a) {
           const int t = sv * a / 256;
           return Min255(dv + t - t * dv / 256);
         });
         return;
-      default:
-        ForEachColour(d, s, n, visible, [](int dv, int sv, int a) { return dv + ((sv - dv) * a >> 8); });
+      default: {
+        const int done = BlendNormal32Wide(d, s, n, o);
+        ForEachColourAllPixels(d + 4 * done, s + 4 * done, n - done,
+                               [](int dv, int sv, int a) { return dv + ((sv - dv) * a >> 8); });
         return;
+      }
     }
   }
   switch (mode) {
     case LAYERMODE_ADD:
-      ForEachColour(d, s, n, visible, [o](int dv, int sv, int a) { return Min255(dv + ((o * sv >> 8) * a >> 8)); });
+      ForEachColourAllPixels(d, s, n, [o](int dv, int sv, int a) { return Min255(dv + ((o * sv >> 8) * a >> 8)); });
       return;
     case LAYERMODE_MULTIPLY:
       ForEachColour(d, s, n, visible,
                     [o](int dv, int sv, int a) { return dv * (255 - (((o * (255 - sv)) >> 8) * a >> 8)) >> 8; });
       return;
     case LAYERMODE_SCREEN:
-      ForEachColour(d, s, n, visible, [o](int dv, int sv, int a) {
+      ForEachColourAllPixels(d, s, n, [o](int dv, int sv, int a) {
         const int t = (o * sv >> 8) * a >> 8;
         return Min255(dv + t - (t * dv >> 8));
       });
       return;
-    default:
-      ForEachColour(d, s, n, visible, [o](int dv, int sv, int a) { return dv + (((o * (sv - dv) >> 8) * a) >> 8); });
+    default: {
+      const int done = BlendNormal32Wide(d, s, n, o);
+      ForEachColourAllPixels(d + 4 * done, s + 4 * done, n - done,
+                             [o](int dv, int sv, int a) { return dv + (((o * (sv - dv) >> 8) * a) >> 8); });
       return;
+    }
   }
 }
 

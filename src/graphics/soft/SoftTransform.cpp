@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace virelle::soft {
 
@@ -50,6 +56,31 @@ inline int Mix(int s00, int s10, int s01, int s11, const Weights& w) {
   return (s00 * w.w00 >> 8) + (s10 * w.w10 >> 8) + (s01 * w.w01 >> 8) + (s11 * w.w11 >> 8);
 }
 
+// The four bytes of a pixel blended from its four neighbours (p0: the pixel and its
+// right neighbour, p1: the row below), each term (s * w) >> 8 as in Mix.
+inline void MixPixel(const std::uint8_t* p0, const std::uint8_t* p1, const Weights& w, std::uint8_t* out) {
+#if defined(__SSE2__)
+  // Every product fits in 16 bits: s <= 255 and w <= 256.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)), zero);
+  const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)), zero);
+  const __m128i wTop = _mm_set_epi16(static_cast<short>(w.w10), static_cast<short>(w.w10), static_cast<short>(w.w10),
+                                     static_cast<short>(w.w10), static_cast<short>(w.w00), static_cast<short>(w.w00),
+                                     static_cast<short>(w.w00), static_cast<short>(w.w00));
+  const __m128i wBottom = _mm_set_epi16(static_cast<short>(w.w11), static_cast<short>(w.w11),
+                                        static_cast<short>(w.w11), static_cast<short>(w.w11),
+                                        static_cast<short>(w.w01), static_cast<short>(w.w01),
+                                        static_cast<short>(w.w01), static_cast<short>(w.w01));
+  const __m128i sum = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(top, wTop), 8),
+                                    _mm_srli_epi16(_mm_mullo_epi16(bottom, wBottom), 8));
+  const __m128i total = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+  const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(total, zero));
+  std::memcpy(out, &packed, 4);
+#else
+  for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(Mix(p0[k], p0[k + 4], p1[k], p1[k + 4], w));
+#endif
+}
+
 }  // namespace
 
 bool BuildTransformedCopy(const TransformSource& source, const CMatrix2D& inverse, const CRect& bounds, bool bilinear,
@@ -66,6 +97,23 @@ bool BuildTransformedCopy(const TransformSource& source, const CMatrix2D& invers
 
   image.Lock();
   if (source.mask) source.mask->Lock();
+  // Row addresses of the sampled area, looked up once.
+  std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(areaH)), maskRows;
+  if (source.mask) maskRows.resize(static_cast<std::size_t>(areaH));
+  bool addressable = true;
+  for (int y = 0; y < areaH && addressable; ++y) {
+    const std::uint8_t* line = image.GetLine(areaY + y);
+    const std::uint8_t* maskLine = source.mask ? source.mask->GetLine(areaY + y) : line;
+    addressable = line != nullptr && maskLine != nullptr;
+    if (!addressable) break;
+    rows[y] = line + static_cast<std::size_t>(areaX) * 4;
+    if (source.mask) maskRows[y] = maskLine + areaX;
+  }
+  if (!addressable) {
+    if (source.mask) source.mask->Unlock();
+    image.Unlock();
+    return true;
+  }
   const std::int64_t stepU = std::llround(static_cast<double>(inverse.a) * 65536.0);
   const std::int64_t stepV = std::llround(static_cast<double>(inverse.c) * 65536.0);
   constexpr double kLimit = 1.0e12;  // keeps the fixed-point values far inside int64
@@ -83,41 +131,32 @@ bool BuildTransformedCopy(const TransformSource& source, const CMatrix2D& invers
         dst[0] = dst[1] = dst[2] = dst[3] = 0;
         continue;
       }
-      int b, g, r, a, m = 255;
       const std::int64_t qx = u - 0x8000;
       const std::int64_t qy = v - 0x8000;
       const std::int64_t bx = qx >> 16;
       const std::int64_t by = qy >> 16;
       if (bilinear && bx >= 0 && by >= 0 && bx + 1 < areaW && by + 1 < areaH) {
         const Weights w = BilinearWeights(static_cast<int>((qx >> 8) & 255), static_cast<int>((qy >> 8) & 255));
-        const int sx = areaX + static_cast<int>(bx);
-        const int sy = areaY + static_cast<int>(by);
-        const std::uint8_t* p0 = image.GetLine(sy) + sx * 4;
-        const std::uint8_t* p1 = image.GetLine(sy + 1) + sx * 4;
-        b = Mix(p0[0], p0[4], p1[0], p1[4], w);
-        g = Mix(p0[1], p0[5], p1[1], p1[5], w);
-        r = Mix(p0[2], p0[6], p1[2], p1[6], w);
-        a = imageHasAlpha ? Mix(p0[3], p0[7], p1[3], p1[7], w) : 255;
+        const int sx = static_cast<int>(bx);
+        const int sy = static_cast<int>(by);
+        MixPixel(rows[sy] + sx * 4, rows[sy + 1] + sx * 4, w, dst);
+        if (!imageHasAlpha) dst[3] = 255;
         if (source.mask) {
-          const std::uint8_t* m0 = source.mask->GetLine(sy) + sx;
-          const std::uint8_t* m1 = source.mask->GetLine(sy + 1) + sx;
-          m = Mix(m0[0], m0[1], m1[0], m1[1], w);
+          const std::uint8_t* m0 = maskRows[sy] + sx;
+          const std::uint8_t* m1 = maskRows[sy + 1] + sx;
+          dst[3] = static_cast<std::uint8_t>(dst[3] * (Mix(m0[0], m0[1], m1[0], m1[1], w) + 1) >> 8);
         }
+        continue;
       } else {
-        const int sx = areaX + static_cast<int>(ix);
-        const int sy = areaY + static_cast<int>(iy);
-        const std::uint8_t* p = image.GetLine(sy) + sx * 4;
-        b = p[0];
-        g = p[1];
-        r = p[2];
-        a = imageHasAlpha ? p[3] : 255;
-        if (source.mask) m = source.mask->GetLine(sy)[sx];
+        const int sx = static_cast<int>(ix);
+        const int sy = static_cast<int>(iy);
+        const std::uint8_t* p = rows[sy] + sx * 4;
+        const int a = imageHasAlpha ? p[3] : 255;
+        dst[0] = p[0];
+        dst[1] = p[1];
+        dst[2] = p[2];
+        dst[3] = static_cast<std::uint8_t>(source.mask ? a * (maskRows[sy][sx] + 1) >> 8 : a);
       }
-      if (source.mask) a = a * (m + 1) >> 8;
-      dst[0] = static_cast<std::uint8_t>(b);
-      dst[1] = static_cast<std::uint8_t>(g);
-      dst[2] = static_cast<std::uint8_t>(r);
-      dst[3] = static_cast<std::uint8_t>(a);
     }
   }
   if (source.mask) source.mask->Unlock();

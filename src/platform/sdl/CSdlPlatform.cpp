@@ -176,6 +176,8 @@ class CSdlPlatform : public IHostPlatform {
             ev.type = SPlatformEvent::Resized;
             ev.x = e.window.data1;
             ev.y = e.window.data2;
+          } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED) {
+            ev.type = SPlatformEvent::Exposed;
           } else if (e.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
             ev.type = SPlatformEvent::Maximized;
           } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {

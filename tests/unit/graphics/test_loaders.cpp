@@ -7,6 +7,7 @@
 #include "graphics/CJpg.h"
 #include "graphics/CPng.h"
 #include "graphics/CSurface.h"
+#include "graphics/GameFileReader.h"
 
 using namespace virelle;
 using namespace virelle::testing;
@@ -103,6 +104,10 @@ TEST(Png, CorruptAndTruncatedFilesFail) {
   EXPECT_TRUE(png.Load(&surface, badCrc.data(), badCrc.size()));
   const std::vector<std::uint8_t> jpeg = ReadFixture("rgb8.jpg");
   EXPECT_TRUE(png.Load(&surface, jpeg.data(), jpeg.size()));
+  // A chunk claiming more bytes than the file holds fails before anything is allocated.
+  const std::vector<std::uint8_t> huge = ReadFixture("../../fuzz/regressions/png/oversized-text-chunk.png");
+  ASSERT_FALSE(huge.empty());
+  EXPECT_TRUE(png.Load(&surface, huge.data(), huge.size()));
 }
 
 TEST(Jpg, ColourGreyAndAlpha) {
@@ -173,4 +178,16 @@ TEST(GraphicLoaders, ExtensionThenEveryLoaderThenAddedExtensions) {
                                           "only.JPEG"};
   EXPECT_EQ(opened, order);
   EXPECT_TRUE(loaders.LoadByName(&s, "missing"));
+}
+
+TEST(GraphicLoaders, ReadsThroughTheFileLayer) {
+  CGraphicLoaders loaders(MakeGameFileReader(std::make_shared<CFileFactory>()));
+  loaders.AddLoader(std::make_unique<CPng>());
+  loaders.AddLoader(std::make_unique<CJpg>());
+  CSurface s;
+  EXPECT_FALSE(loaders.LoadByName(&s, FixturePath("rgba8")));  // extension added
+  EXPECT_EQ(s.GetFormat(), 2);
+  EXPECT_EQ(s.GetWidth(), kPatternWidth);
+  EXPECT_TRUE(loaders.LoadByName(&s, FixturePath("absent")));
+  EXPECT_TRUE(CGraphicLoaders(MakeGameFileReader(nullptr)).LoadByName(&s, FixturePath("rgba8.png")));
 }

@@ -95,19 +95,19 @@ TEST(SoftBlend, EveryModeAndOpacityMatchesTheTables) {
   for (int format : {PIXELFORMAT_X8R8G8B8, PIXELFORMAT_A8R8G8B8})
     for (int mode : {0, 1, 2, 4})
       for (int o : {255, 128, 37}) {
-        Scene scene(5, 4);
+        Scene scene(12, 4);  // rows long enough for the four-pixel loops and their tails
         CSurface before;
         scene.renderer->Capture(before);
-        auto image = MakeImage(format, 3, 2);
+        auto image = MakeImage(format, 9, 2);
         auto layer = scene.Layer(image);
         layer->SetLeft(1);
         layer->SetTop(1);
         layer->SetLayerMode(mode);
         layer->Render(CMatrix2D(), static_cast<float>(o));
         for (int y = 0; y < 4; ++y)
-          for (int x = 0; x < 5; ++x) {
+          for (int x = 0; x < 12; ++x) {
             const std::uint32_t d = Px(before, x, y), got = Px(*scene.renderer, x, y);
-            const bool covered = x >= 1 && x < 4 && y >= 1 && y < 3;
+            const bool covered = x >= 1 && x < 10 && y >= 1 && y < 3;
             if (!covered) {
               ASSERT_EQ(got, d);
               continue;
@@ -339,7 +339,8 @@ TEST(Layer, HitTestWithClipAndThreshold) {
   layer.SetLeft(10);
   layer.Update(CMatrix2D(), 255);
   EXPECT_TRUE(layer.HitTestAt(10, 0));  // threshold 0: the whole rectangle
-  EXPECT_FALSE(layer.HitTestAt(9, 0));
+  EXPECT_TRUE(layer.HitTestAt(9, 0));   // maps to -0.5, truncated to column 0
+  EXPECT_FALSE(layer.HitTestAt(8, 0));
   EXPECT_FALSE(layer.HitTestAt(13, 0));
   layer.SetClickableThreshold(128);
   EXPECT_FALSE(layer.HitTestAt(10, 0));

@@ -68,15 +68,10 @@ class ScriptFixture : public ::testing::Test {
           ++reads[name];
           auto it = files.find(name);
           if (it == files.end()) return true;
-          blocks = ParseScriptText(it->second, charset, false);
+          blocks = ParseScriptText(it->second, charset);
           return false;
         },
         services);
-    // Plain assignment stands in for the variable tag library.
-    script->Tags().Register("var", [](CMainScript& s, const CScriptBlock& t, bool) {
-      s.Variables().SetString(t.Get("name"), t.Get("data"));
-      return false;
-    });
     ASSERT_FALSE(script->Boot(false));
     script->ScriptLog().SetConsole([this](std::string_view line) {
       std::string s(line);

@@ -132,10 +132,23 @@ TEST_F(ControlTags, LoadFindsTheLongerNameAndServesItFromTheCache) {
 }
 
 TEST_F(ControlTags, MacroNamesFollowTheInterpreterLookup) {
-  ScriptBlockList first = ParseScriptText("*a\n*jump\n*@\n*print\n*b\n", 0, false);
-  ScriptBlockList second = ParseScriptText("*b\n*c\n", 0, false);
+  ScriptBlockList first = ParseScriptText("*a\n*jump\n*@\n*print\n*b\n", 0);
+  ScriptBlockList second = ParseScriptText("*b\n*c\n", 0);
   auto names = MacroNames({{"macro.iet", &first}, {"more.iet", &second}});
   std::vector<std::pair<std::string, std::string>> expected = {
       {"a", "macro.iet"}, {"b", "macro.iet"}, {"c", "more.iet"}};
   EXPECT_EQ(names, expected);
+}
+
+TEST_F(ControlTags, RunawayScriptsNeitherHangAFrameNorExhaustMemory) {
+  files["macro.iet"] = "*m\n[m]\n[return]\n";
+  files["main.iet"] = "[m]\n[var name=after data=1]\n*top\n[jump label=top]\n";
+  Start(1);
+  script->SetFrameBlockLimit(500'000);
+  Frame();  // the recursion fails at the depth limit and unwinds; the endless jump ends the frame
+  EXPECT_EQ(Var("after"), "1");
+  EXPECT_EQ(State(), CMainScript::kRunning);
+  EXPECT_TRUE(script->CallStack().empty());
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log[0].find("呼び出しの入れ子が深すぎます。"), std::string::npos);
 }

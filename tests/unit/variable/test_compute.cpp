@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "save/CSerializer.h"
 #include "variable/CKelVariables.h"
 
 using namespace virelle;
@@ -162,22 +165,77 @@ TEST(KelVariables, ChangeFlags) {
   EXPECT_EQ(globals, (std::map<std::string, std::string>{{"g.a", "2"}, {"g.t", "01"}, {"g.z", "5"}}));
 }
 
-TEST(KelVariables, SnapshotKeepsOnlySlotVariablesAndScopes) {
+TEST(KelVariables, SaveSlotRecordKeepsOnlySlotVariablesAndScopes) {
   Store store;
+  store.SetCharset(2);
   store.SetInt("plain", 3);
   store.SetInt("g.keep", 1);
+  store.SetInt("s.keep", 1);
   store.SetInt("t.tmp", 1);
   store.PushScope()->SetString("arg", "v");
-  CKelVariables::Snapshot snapshot = store.TakeSnapshot();
-  EXPECT_EQ(snapshot.values, (std::map<std::string, std::string>{{"plain", "3"}}));
+  CSerializer writer;
+  store.Save(writer);
+  const auto bytes = writer.Finish();
+  const std::vector<std::uint8_t> record(bytes.begin(), bytes.end());
 
-  store.SetInt("later", 1);
-  store.PopScope();
-  store.RestoreSnapshot(snapshot);
-  EXPECT_EQ(store.Find("later"), nullptr);
-  EXPECT_EQ(store.Find("g.keep"), nullptr);
-  EXPECT_EQ(store.GetString("plain"), "3");
-  ASSERT_NE(store.GetScope(), nullptr);
-  EXPECT_EQ(store.GetString("arg"), "v");
-  EXPECT_EQ(store.Compute("'a' + 'b'"), "ab");
+  CKelVariables loaded;  // as after a load: a fresh store with the charset
+  loaded.SetCharset(2);
+  loaded.SetInt("later", 1);
+  loaded.SetInt("g.other", 1);
+  loaded.TakeGlobalChanged();
+  CSerializer reader;
+  reader.SetRecord(record.data(), static_cast<std::uint32_t>(record.size()));
+  loaded.Load(reader);
+  EXPECT_EQ(loaded.Find("later"), nullptr);
+  EXPECT_EQ(loaded.Find("g.other"), nullptr);  // the whole main map is replaced
+  EXPECT_EQ(loaded.Find("g.keep"), nullptr);
+  EXPECT_EQ(loaded.Find("t.tmp"), nullptr);
+  EXPECT_EQ(loaded.GetString("plain"), "3");
+  EXPECT_TRUE(loaded.Find("plain")->IsString());
+  ASSERT_NE(loaded.GetScope(), nullptr);
+  EXPECT_EQ(loaded.GetScope()->GetCharset(), 2);
+  EXPECT_EQ(loaded.GetString("arg"), "v");
+  EXPECT_EQ(loaded.Compute("'a' + 'b'"), "ab");  // the quote set came back
+  EXPECT_FALSE(loaded.TakeGlobalChanged());
+
+  // An empty record changes nothing; a truncated one never faults.
+  CSerializer empty;
+  empty.SetRecord(nullptr, 0);
+  loaded.Load(empty);
+  EXPECT_EQ(loaded.GetString("plain"), "3");
+  for (std::size_t cut = 0; cut < record.size(); ++cut) {
+    CKelVariables partial;
+    CSerializer truncated;
+    truncated.SetRecord(record.data(), static_cast<std::uint32_t>(cut));
+    partial.Load(truncated);
+  }
+}
+
+TEST(KelVariables, PrefixFieldsForTheDataFiles) {
+  Store store;
+  store.SetString("g.a", "1");
+  store.SetString("g.b", "x");
+  store.SetString("s.c", "2");
+  store.SetString("plain", "3");
+  CSerializer writer;
+  store.SavePrefix(writer, "g.", 1);
+  store.SavePrefix(writer, "s.", 2);
+  const auto bytes = writer.Finish();
+  const std::vector<std::uint8_t> record(bytes.begin(), bytes.end());
+
+  Store other;
+  other.SetString("g.a", "old");
+  other.SetString("keep", "k");
+  other.TakeGlobalChanged();
+  CSerializer reader;
+  reader.SetRecord(record.data(), static_cast<std::uint32_t>(record.size()));
+  other.LoadValues(reader, 1);
+  EXPECT_EQ(other.GetString("g.a"), "1");
+  EXPECT_EQ(other.GetString("g.b"), "x");
+  EXPECT_EQ(other.Find("s.c"), nullptr);
+  EXPECT_EQ(other.GetString("keep"), "k");
+  EXPECT_FALSE(other.TakeGlobalChanged());
+  other.LoadValues(reader, 2);
+  EXPECT_EQ(other.GetString("s.c"), "2");
+  EXPECT_EQ(other.Find("plain"), nullptr);
 }

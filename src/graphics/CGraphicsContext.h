@@ -1,0 +1,26 @@
+#pragma once
+// What the graphics tags and queries work on: the scene's layer tree, its
+// factories, the image loaders and the surface cache, and the renderer. The scene
+// builds one per window and hands it to whoever registers graphics tags.
+#include <memory>
+
+#include "graphics/CGraphicLoaders.h"
+#include "graphics/CKelLayer.h"
+#include "graphics/CSurfaceManager.h"
+#include "graphics/IGraphicRenderer.h"
+#include "graphics/ILayer.h"
+
+namespace virelle {
+
+struct CGraphicsContext {
+  std::shared_ptr<CKelLayer> root;                  // the layer tree ("!" names it in paths)
+  std::shared_ptr<ILayerFactory> layerFactory;      // image layers of the active back end
+  std::shared_ptr<ISurfaceFactory> surfaceFactory;  // surfaces of the active back end
+  std::shared_ptr<CGraphicLoaders> loaders;         // PNG, then JPEG
+  std::shared_ptr<CSurfaceManager> surfaces;        // images by name, with the byte-budgeted cache
+  IGraphicRenderer* renderer = nullptr;             // the renderer container
+  int screenWidth = 0;                              // the logical screen
+  int screenHeight = 0;
+};
+
+}  // namespace virelle
