@@ -1,24 +1,38 @@
 #include "app/CScene.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include "file/CPackFile.h"
 #include "graphics/CJpg.h"
 #include "graphics/CPng.h"
 #include "graphics/GameFileReader.h"
+#include "graphics/gl/CGlLayer.h"
+#include "graphics/gl/GlMessages.h"
 #include "graphics/soft/CSoftLayer.h"
 #include "system/CDynamicVariables.h"
 
 namespace virelle {
 
-bool CScene::Init(int width, int height, bool forceSoftware) {
-  (void)forceSoftware;  // the software back end is the only one so far
+bool CScene::Init(int width, int height, bool forceSoftware, void* nativeWindow) {
   CDynamicVariables& dv = CDynamicVariables::GetInstance();
+  if (!forceSoftware) {
+    gl_ = std::make_shared<CGlRenderer>();
+    renderer_.AddBackEnd(gl_, std::make_shared<CGlSurfaceFactory>(gl_), std::make_shared<CGlLayerFactory>(gl_));
+  }
   soft_ = std::make_shared<CSoftRenderer>();
   renderer_.AddBackEnd(soft_, std::make_shared<CSurfaceFactory>(), std::make_shared<CSoftLayerFactory>(soft_));
   RenderWindow window;
+  window.native = nativeWindow;
   window.width = width;
   window.height = height;
   if (renderer_.Init(window)) return true;
   softwareMode_ = renderer_.GetActiveRenderer() == soft_;
+  if (gl_ && softwareMode_) {
+    std::fprintf(stderr, msg::kGlFallback, gl_->GetLastError().c_str());
+    gl_.reset();
+  }
   files_ = std::make_shared<CKelPackFileFactory>();
 
   logicalWidth_ = dv.GetInt("ini.Width");
@@ -47,6 +61,14 @@ void CScene::Refit(int backBufferWidth, int backBufferHeight) {
   base_.Translate(fit_.offsetX, fit_.offsetY);
   base_.Scale(fit_.scale, fit_.scale);
   invalid_ = true;
+  if (gl_) {
+    // Drawing stays inside the fitted screen; the rest of the back buffer is the bars.
+    const int x0 = std::max(0, int(std::lround(fit_.offsetX)));
+    const int y0 = std::max(0, int(std::lround(fit_.offsetY)));
+    const int x1 = std::min(backBufferWidth, int(std::lround(fit_.offsetX + float(logicalWidth_) * fit_.scale)));
+    const int y1 = std::min(backBufferHeight, int(std::lround(fit_.offsetY + float(logicalHeight_) * fit_.scale)));
+    gl_->SetScreenArea(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+  }
 }
 
 void CScene::Update(std::uint32_t now) {

@@ -12,10 +12,14 @@
 
 namespace virelle {
 
+class CGlRenderer;
+
 class CScene {
  public:
-  // True on failure. `width` x `height` is the client size of the window.
-  bool Init(int width, int height, bool forceSoftware);
+  // True on failure. `width` x `height` is the client size of the window; `nativeWindow`
+  // is what a hardware back end draws into (the OpenGL back end is tried first unless
+  // `forceSoftware`, and the software back end takes over when it cannot start).
+  bool Init(int width, int height, bool forceSoftware, void* nativeWindow = nullptr);
 
   void Refit(int backBufferWidth, int backBufferHeight);
   void Update(std::uint32_t now);
@@ -47,6 +51,7 @@ class CScene {
   CGraphicRenderer renderer_;
   std::shared_ptr<CFileFactory> files_;
   std::shared_ptr<CSoftRenderer> soft_;
+  std::shared_ptr<CGlRenderer> gl_;  // set while the OpenGL back end is active
   CScreenFit fit_;
   CGraphicsContext graphics_;
   CMatrix2D base_;  // logical screen to back buffer

@@ -68,6 +68,10 @@ bool CVirelle::Create() {
   params.height = dv.GetInt("ini.Height");
   params.frameless = dv.GetBool("ini.Frameless");
   params.resizable = dv.GetBool("ini.Resizable");
+  // Headless runs draw in memory with the software back end only.
+  const bool forceSoftware =
+      platform_.IsHeadless() || arguments_.count("fsr") != 0 || dv.GetBool("ini.ForceSoftwareRender");
+  params.openGl = !forceSoftware;
   if (CreateWindowWithFitting(params)) return true;
   const bool madeSmaller = (params.width > 0 && window_->ClientWidth() < params.width) ||
                            (params.height > 0 && window_->ClientHeight() < params.height);
@@ -77,8 +81,8 @@ bool CVirelle::Create() {
   fixedAspect_ = dv.GetBool("ini.FixedAspectRatio");
   aspect_ = clientH_ > 0 ? float(clientW_) / float(clientH_) : 0.0f;
 
-  const bool forceSoftware = arguments_.count("fsr") != 0 || dv.GetBool("ini.ForceSoftwareRender");
-  if (scene_.Init(window_->ClientWidth(), window_->ClientHeight(), forceSoftware)) return true;
+  if (scene_.Init(window_->ClientWidth(), window_->ClientHeight(), forceSoftware, window_->NativeWindow()))
+    return true;
   const CScreenFit& fit = scene_.Fit();
   input_.SetLogicalMapping(fit.inputScale, int(std::lround(fit.offsetX)), int(std::lround(fit.offsetY)));
   if (CSoftRenderer* soft = scene_.SoftwareFrame()) {
@@ -216,7 +220,13 @@ void CVirelle::Update() {
 void CVirelle::Render() { scene_.Render(unchanged_); }
 
 void CVirelle::WriteScreenshot(const std::string& file) {
-  CSoftRenderer* frame = scene_.SoftwareFrame();
+  CSurface* frame = scene_.SoftwareFrame();
+  CSurface captured;
+  if (!scene_.IsSoftwareMode()) {
+    // A hardware back end's picture is read back from its screen.
+    scene_.Renderer().Capture(captured);
+    frame = &captured;
+  }
   std::vector<std::uint8_t> png;
   if (!frame || CPng().Save(*frame, png, 6)) {
     std::fprintf(stderr, "shot %s: the frame could not be encoded\n", file.c_str());

@@ -39,6 +39,7 @@ struct SWindowParams {
   std::string title;
   bool frameless = false;
   bool resizable = false;
+  bool openGl = false;      // drawable by an OpenGL context (falls back to a plain window)
 };
 
 // A 32-bit frame in memory, B G R A byte order per pixel, rows top to bottom.
@@ -63,6 +64,8 @@ class IHostWindow {
   virtual void SetFixedSize() = 0;
   // Changes the client size (the fixed aspect ratio corrects a user's resize with it).
   virtual void SetClientSize(int width, int height) = 0;
+  // The platform's own window object for a hardware renderer (an SDL_Window); null when none.
+  virtual void* NativeWindow() const { return nullptr; }
 };
 
 class IHostPlatform {

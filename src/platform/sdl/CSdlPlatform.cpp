@@ -41,7 +41,9 @@ namespace {
 
 class CSdlWindow : public IHostWindow {
  public:
-  CSdlWindow(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {}
+  // The SDL renderer that presents software frames is made on the first Present, so a
+  // window an OpenGL back end draws into never gets one.
+  explicit CSdlWindow(SDL_Window* window) : window_(window) {}
   ~CSdlWindow() override {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -49,17 +51,21 @@ class CSdlWindow : public IHostWindow {
   }
   int ClientWidth() const override {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    ClientSize(w, h);
     return w;
   }
   int ClientHeight() const override {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    ClientSize(w, h);
     return h;
   }
+  void* NativeWindow() const override { return window_; }
   void SetTitle(const std::string& utf8) override { SDL_SetWindowTitle(window_, utf8.c_str()); }
   void Present(const SFrameView& frame) override {
     if (!frame.pixels || frame.width <= 0 || frame.height <= 0) return;
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) return;
     if (!texture_ || textureW_ != frame.width || textureH_ != frame.height) {
       if (texture_) SDL_DestroyTexture(texture_);
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.width,
@@ -83,8 +89,14 @@ class CSdlWindow : public IHostWindow {
   void SetClientSize(int width, int height) override { SDL_SetWindowSize(window_, width, height); }
 
  private:
+  void ClientSize(int& w, int& h) const {
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    else if (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) SDL_GL_GetDrawableSize(window_, &w, &h);
+    else SDL_GetWindowSize(window_, &w, &h);
+  }
+
   SDL_Window* window_;
-  SDL_Renderer* renderer_;
+  SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int textureW_ = 0, textureH_ = 0;
   bool fullScreen_ = false;
@@ -109,16 +121,18 @@ class CSdlPlatform : public IHostPlatform {
     if (p.resizable) flags |= SDL_WINDOW_RESIZABLE;
     int w = p.width > 0 ? p.width : ScreenWidth();
     int h = p.height > 0 ? p.height : ScreenHeight();
-    SDL_Window* window = SDL_CreateWindow(p.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-    if (!window) return true;
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) {
-      SDL_DestroyWindow(window);
-      return true;
+    SDL_Window* window = nullptr;
+    if (p.openGl) {
+      // A window an OpenGL context can draw into; without GL, a plain one.
+      SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+      window = SDL_CreateWindow(p.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                flags | SDL_WINDOW_OPENGL);
     }
+    if (!window)
+      window = SDL_CreateWindow(p.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window) return true;
     SDL_StartTextInput();
-    out = std::make_unique<CSdlWindow>(window, renderer);
+    out = std::make_unique<CSdlWindow>(window);
     return false;
   }
 
