@@ -3,6 +3,7 @@
 #include "file/CPackFile.h"
 #include "graphics/CJpg.h"
 #include "graphics/CPng.h"
+#include "graphics/CTransition.h"
 #include "graphics/GameFileReader.h"
 #include "graphics/soft/CSoftLayer.h"
 #include "system/CDynamicVariables.h"
@@ -38,6 +39,7 @@ bool CScene::Init(int width, int height, bool forceSoftware) {
   graphics_.renderer = &renderer_;
   graphics_.screenWidth = logicalWidth_;
   graphics_.screenHeight = logicalHeight_;
+  InitGraphicsContext(graphics_);
   return false;
 }
 
@@ -51,6 +53,8 @@ void CScene::Refit(int backBufferWidth, int backBufferHeight) {
 
 void CScene::Update(std::uint32_t now) {
   (void)now;
+  // Nothing on screen is updated (no layer events) while a transition runs.
+  if (Transitioning()) return;
   if (graphics_.root) graphics_.root->Update(base_, 255.0f);
 }
 
@@ -58,7 +62,8 @@ bool CScene::Render() {
   const bool empty = !graphics_.root || graphics_.root->GetFrontChildren().empty();
   // An empty tree gives the same black picture every frame: present it again only
   // when the window lost it.
-  if (empty && clearCountdown_ == 0 && !invalid_) return false;
+  const bool transitioning = Transitioning();
+  if (empty && !transitioning && clearCountdown_ == 0 && !invalid_) return false;
   invalid_ = false;
   renderer_.RenderStart();
   if (clearCountdown_ > 0 || empty) {
@@ -66,8 +71,11 @@ bool CScene::Render() {
     renderer_.Clear();
   }
   if (!empty) graphics_.root->Render(base_, 255.0f);
+  if (transitioning) graphics_.transition->RenderStep(base_);
   renderer_.RenderEnd();
   return true;
 }
+
+bool CScene::Transitioning() const { return graphics_.transition && graphics_.transition->IsActive(); }
 
 }  // namespace virelle

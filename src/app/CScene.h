@@ -38,6 +38,8 @@ class CScene {
   CSoftRenderer* SoftwareFrame() { return soft_.get(); }
 
  private:
+  bool Transitioning() const;
+
   CGraphicRenderer renderer_;
   std::shared_ptr<CFileFactory> files_;
   std::shared_ptr<CSoftRenderer> soft_;
