@@ -105,3 +105,28 @@ TEST(Transition, FinishWithoutEndActionStillFlips) {
 
 }  // namespace
 }  // namespace virelle
+namespace virelle {
+namespace {
+// A staged page split from a never-drawn layer keeps the image size (no clip).
+TEST(Transition, StagedCopyOfAMovedLayerKeepsItsSize) {
+  Scene scene;
+  std::shared_ptr<ILayer> layer = scene.context.layerFactory->Create();
+  auto image = std::make_shared<CSurface>();
+  image->Create(2, 2, PIXELFORMAT_X8R8G8B8, 0);
+  image->Fill(0xFF00FF00u);
+  layer->SetSurface(image);
+  layer->SetAnchorX(1);
+  layer->SetAnchorY(1);
+  scene.context.root->SetChild("z", std::make_shared<CKelLayer>(layer));
+  auto node = std::dynamic_pointer_cast<CKelLayer>(scene.context.root->Find("z"));
+  node->ApplyAttributes({{"left", "1"}, {"top", "0"}});
+  scene.context.root->Flip();
+  scene.context.root->Update(CMatrix2D(), 255.0f);
+  scene.Frame();
+  const std::uint32_t expected[2][4] = {{0xFFFF0000u, 0xFF00FF00u, 0xFF00FF00u, 0xFFFF0000u},
+                                        {0xFFFF0000u, 0xFF00FF00u, 0xFF00FF00u, 0xFFFF0000u}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(scene.soft->GetPixel(CPoint(x, y)), expected[y][x]) << x << "," << y;
+}
+}  // namespace
+}  // namespace virelle
