@@ -152,5 +152,39 @@ TEST_F(GraphicsTags, TransitionWaitsAndAClickEndsItEarly) {
   EXPECT_TRUE(Logged("main.iet(5): エクスターナルトランジション用のルール画像が読み込めません。"));
 }
 
+TEST_F(GraphicsTags, TweenSetRunsInSequenceAndLyeditInvertsTheImage) {
+  files["main.iet"] =
+      "[&linetag allow=\"0\"]\n"
+      "[lyc id=\"a\" file=\"img.png\"]\n"
+      "[lyprop id=\"a\" left=\"7\"]\n"
+      "[flip]\n"
+      "[tweenset]\n"
+      "[lytween id=\"a\" param=\"left\" from=\"0\" to=\"32\" msec=\"32\"]\n"
+      "[lytween id=\"a\" param=\"top\" from=\"3\" to=\"35\" msec=\"32\"]\n"
+      "[/tweenset]\n"
+      "[lyedit id=\"a\" mode=\"negative\"]\n"
+      "[lyedit id=\"nobody\" mode=\"negative\"]\n"
+      "[stop]\n";
+  StartGraphics();
+  AppFrame();
+  auto node = std::dynamic_pointer_cast<CKelLayer>(context.root->Find("a"));
+  ASSERT_TRUE(node);
+  // Inside a set, "from" waits for the tween's turn.
+  EXPECT_EQ(node->GetLeft(), 7);
+  EXPECT_EQ(node->GetTop(), 0);
+  EXPECT_EQ(node->GetSurface()->GetPixel(CPoint(0, 0)), 0xFFEFDFCFu);
+  EXPECT_TRUE(Logged("main.iet(10): [lyedit id=\"nobody\"] 指定されたレイヤーが見つかりません。"));
+  AppFrame();  // the set starts: left runs, top not yet
+  EXPECT_EQ(node->GetLeft(), 0);
+  EXPECT_EQ(node->GetTop(), 0);
+  for (int i = 0; i < 3; ++i) AppFrame();
+  EXPECT_EQ(node->GetLeft(), 32);
+  EXPECT_GE(node->GetTop(), 3);
+  EXPECT_TRUE(node->IsTweening());
+  for (int i = 0; i < 4; ++i) AppFrame();
+  EXPECT_EQ(node->GetTop(), 35);
+  EXPECT_FALSE(node->IsTweening());
+}
+
 }  // namespace
 }  // namespace virelle
