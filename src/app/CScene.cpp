@@ -7,6 +7,7 @@
 #include "file/CPackFile.h"
 #include "graphics/CJpg.h"
 #include "graphics/CPng.h"
+#include "graphics/CTransition.h"
 #include "graphics/GameFileReader.h"
 #include "graphics/gl/CGlLayer.h"
 #include "graphics/gl/GlMessages.h"
@@ -52,6 +53,7 @@ bool CScene::Init(int width, int height, bool forceSoftware, void* nativeWindow)
   graphics_.renderer = &renderer_;
   graphics_.screenWidth = logicalWidth_;
   graphics_.screenHeight = logicalHeight_;
+  InitGraphicsContext(graphics_);
   return false;
 }
 
@@ -73,6 +75,8 @@ void CScene::Refit(int backBufferWidth, int backBufferHeight) {
 
 void CScene::Update(std::uint32_t now) {
   (void)now;
+  // Nothing on screen is updated (no layer events) while a transition runs.
+  if (Transitioning()) return;
   if (graphics_.root) graphics_.root->Update(base_, 255.0f);
 }
 
@@ -97,7 +101,9 @@ bool CScene::Render(bool unchanged) {
   // An empty tree gives the same black picture every frame, and so does an
   // unchanged tree whose bottom layer overwrites the whole screen. A translucent
   // tree is drawn again every frame: without a clear it accumulates on the frame.
-  if (clearCountdown_ == 0 && !invalid_ && (empty || (unchanged && CoveredByOpaqueBase()))) return false;
+  const bool transitioning = Transitioning();
+  if (!transitioning && clearCountdown_ == 0 && !invalid_ && (empty || (unchanged && CoveredByOpaqueBase())))
+    return false;
   invalid_ = false;
   renderer_.RenderStart();
   if (clearCountdown_ > 0 || empty) {
@@ -105,8 +111,11 @@ bool CScene::Render(bool unchanged) {
     renderer_.Clear();
   }
   if (!empty) graphics_.root->Render(base_, 255.0f);
+  if (transitioning) graphics_.transition->RenderStep(base_);
   renderer_.RenderEnd();
   return true;
 }
+
+bool CScene::Transitioning() const { return graphics_.transition && graphics_.transition->IsActive(); }
 
 }  // namespace virelle

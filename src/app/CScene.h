@@ -47,6 +47,7 @@ class CScene {
   // True when the bottom layer is an opaque, untransformed image covering the
   // logical screen: every composition then overwrites every pixel the same way.
   bool CoveredByOpaqueBase() const;
+  bool Transitioning() const;
 
   CGraphicRenderer renderer_;
   std::shared_ptr<CFileFactory> files_;

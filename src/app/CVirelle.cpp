@@ -9,6 +9,7 @@
 #include "encoding/LocalText.h"
 #include "file/CPackFile.h"
 #include "graphics/CPng.h"
+#include "graphics/GraphicsTags.h"
 #include "graphics/Tween.h"
 #include "interpreter/CMainScript.h"
 #include "interpreter/ScriptReader.h"
@@ -103,6 +104,9 @@ bool CVirelle::Create() {
   script_ = std::make_unique<CMainScript>(&input_, MakeFileScriptReader(scene_.Files()), services);
   if (platform_.IsHeadless()) script_->Random().seed(platform_.NowMs() / 1000);
   lua_ = std::make_unique<CMainScriptLua>(*script_);
+  display_ = RegisterGraphicsTags(*script_, scene_.Graphics());
+  script_->Services().display = display_.get();
+  scene_.Graphics().isFullscreen = [this] { return window_ && window_->IsFullScreen(); };
 
   if (scene_.IsSoftwareMode()) {
     if (madeSmaller) {
@@ -213,6 +217,7 @@ void CVirelle::Update() {
   fps_.SetNoThrottle(script_->IsSkipping());
   scene_.Update(now);
   script_->Step(now);
+  ArmClickWaitFlip(*script_);
   if (script_->State() == CMainScript::kEnded) quit_ = true;
   unchanged_ = !tweening && tweens.GetCount() == 0 && !inputThisFrame_ && script_->ExecutedBlocks() == executedBefore;
 }

@@ -11,6 +11,7 @@
 #include "app/CScene.h"
 #include "app/CScriptedInput.h"
 #include "app/IHostPlatform.h"
+#include "interpreter/IScriptServices.h"
 #include "input/CInput.h"
 #include "system/CDynamicVariables.h"
 
@@ -55,6 +56,7 @@ class CVirelle {
   CHostServices services_;
   std::unique_ptr<CMainScript> script_;
   std::unique_ptr<CMainScriptLua> lua_;
+  std::shared_ptr<IDisplayHost> display_;  // the layer tags' host, kept while the interpreter runs
   std::uint64_t frame_ = 0;
   std::uint64_t frameLimit_ = 0;  // 0: no limit
   bool quit_ = false;

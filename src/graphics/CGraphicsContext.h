@@ -2,7 +2,9 @@
 // What the graphics tags and queries work on: the scene's layer tree, its
 // factories, the image loaders and the surface cache, and the renderer. The scene
 // builds one per window and hands it to whoever registers graphics tags.
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "graphics/CGraphicLoaders.h"
 #include "graphics/CKelLayer.h"
@@ -11,6 +13,9 @@
 #include "graphics/ILayer.h"
 
 namespace virelle {
+
+class CTransition;
+class CTagHistory;
 
 struct CGraphicsContext {
   std::shared_ptr<CKelLayer> root;                  // the layer tree ("!" names it in paths)
@@ -21,6 +26,16 @@ struct CGraphicsContext {
   IGraphicRenderer* renderer = nullptr;             // the renderer container
   int screenWidth = 0;                              // the logical screen
   int screenHeight = 0;
+  std::shared_ptr<CTransition> transition;    // flips, cross-fades and rule transitions
+  std::shared_ptr<CTagHistory> history;       // the layer tags that shaped each layer id
+  // A registered message layer by name ("~name" ids); null when there is none.
+  std::function<IDisplayObject*(const std::string& name)> findMessageLayer;
+  // Is the game window in full-screen mode? (Unset: never.)
+  std::function<bool()> isFullscreen;
 };
+
+// Creates the transition state and the tag history of a context whose factories,
+// loaders, renderer and screen size are set.
+void InitGraphicsContext(CGraphicsContext& context);
 
 }  // namespace virelle

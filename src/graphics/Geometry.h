@@ -46,9 +46,10 @@ class CRect : public IRect {
   // sizeMode true: (left, top, width, height); false: (left, top, right, bottom).
   CRect(int a, int b, int c, int d, bool sizeMode);
   CRect(const IRect& r) { Assign(r); }
-  CRect(const CRect& r) : IRect() { Assign(r); }
+  // A copy keeps every field, so the empty rectangle (all zero) stays empty.
+  CRect(const CRect& r) = default;
   CRect& operator=(const IRect& r) { Assign(r); return *this; }
-  CRect& operator=(const CRect& r) { Assign(r); return *this; }
+  CRect& operator=(const CRect& r) = default;
 
   int GetLeft() const override { return left_; }
   int GetTop() const override { return top_; }
