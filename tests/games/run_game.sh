@@ -12,7 +12,7 @@ set -uo pipefail
 virelle=$1 test=$2 work=$3
 rm -rf "$work"
 mkdir -p "$work"
-cp -r "$test/game" "$work/game"
+cp -rL "$test/game" "$work/game"
 args=()
 [ -f "$test/args" ] && read -r -a args < "$test/args"
 input=()
