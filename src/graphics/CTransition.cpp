@@ -17,7 +17,7 @@ bool CTransition::EnsureLayer() {
   if (!context_.layerFactory || !context_.surfaceFactory) return false;
   const int w = context_.screenWidth, h = context_.screenHeight;
   std::shared_ptr<ISurface> surface = context_.surfaceFactory->Create();
-  if (!surface || surface->Create(w, h, PIXELFORMAT_X8R8G8B8, 0)) return false;
+  if (!surface || surface->Create(w, h, PIXELFORMAT_X8R8G8B8, SURFACE_RENDER_TARGET)) return false;
   std::shared_ptr<ILayer> layer = context_.layerFactory->Create();
   if (!layer) return false;
   layer->SetSurface(surface);
