@@ -217,7 +217,6 @@ void CVirelle::Update() {
   fps_.SetNoThrottle(script_->IsSkipping());
   scene_.Update(now);
   script_->Step(now);
-  ArmClickWaitFlip(*script_);
   if (script_->State() == CMainScript::kEnded) quit_ = true;
   unchanged_ = !tweening && tweens.GetCount() == 0 && !inputThisFrame_ && script_->ExecutedBlocks() == executedBefore;
 }

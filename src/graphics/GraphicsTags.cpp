@@ -18,7 +18,6 @@ using Block = CScriptBlock;
 using NodePtr = std::shared_ptr<CKelLayer>;
 
 // The attribute a click-wait flip marker carries, so that it is queued once.
-constexpr const char* kClickWaitMarker = "clickwait";
 
 bool Flag(const Block& tag, const std::string& key) { return tag.Has(key) && tag.Get(key) != "0"; }
 int Number(const Block& tag, const std::string& key, int fallback = 0) {
@@ -43,6 +42,7 @@ class CGraphicsTags : public IDisplayHost, public std::enable_shared_from_this<C
     context_.history->Clear();
   }
   void ToggleFullscreen() override {}
+  void Flip() override { context_.transition->FlipAll(); }
 
  private:
   // "id" resolution shared by the tags: a node of the tree, or the root for "!".
@@ -436,12 +436,5 @@ std::shared_ptr<IDisplayHost> RegisterGraphicsTags(CMainScript& script, CGraphic
   return tags;
 }
 
-void ArmClickWaitFlip(CMainScript& script) {
-  if (script.State() != CMainScript::kClickWait) return;
-  std::deque<CScriptBlock>& after = script.AfterWait();
-  for (const CScriptBlock& block : after)
-    if (block.name == "flip" && block.Has(kClickWaitMarker)) return;
-  after.push_back(CScriptBlock(CScriptBlock::TYPE_TAG, 0, "flip", {{kClickWaitMarker, "1"}}));
-}
 
 }  // namespace virelle

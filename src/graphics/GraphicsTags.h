@@ -15,7 +15,4 @@ class CMainScript;
 // interpreter's services. `context` must outlive `script`.
 std::shared_ptr<IDisplayHost> RegisterGraphicsTags(CMainScript& script, CGraphicsContext& context);
 
-// Called after every interpreter step: a click wait flips the staged page when it ends.
-void ArmClickWaitFlip(CMainScript& script);
-
 }  // namespace virelle

@@ -319,6 +319,8 @@ void CMainScript::Resume() {
   int left = m_caret.state;
   m_caret.state = m_caret.previousState;
   m_caret.previousState = left;
+  // The end of a click wait shows the layers the script staged before it.
+  if (left == kClickWait && m_services.display) m_services.display->Flip();
   std::deque<CScriptBlock> blocks;
   blocks.swap(m_afterWait);
   while (!blocks.empty()) {

@@ -61,6 +61,8 @@ class IDisplayHost {
   // Root replaced, named layers deleted, message layers recreated.
   virtual void Rebuild() = 0;
   virtual void ToggleFullscreen() = 0;
+  // Shows what the script staged on the layer tree; the end of a click wait runs it.
+  virtual void Flip() {}
 };
 
 // Sound managers as far as the interpreter needs them.

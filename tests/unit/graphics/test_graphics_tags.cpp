@@ -40,11 +40,10 @@ class GraphicsTags : public test::ScriptFixture {
     host = RegisterGraphicsTags(*script, context);
     script->Services().display = host.get();
   }
-  // One frame as the application runs it: tweens, the interpreter, then the flip hook.
+  // One frame as the application runs it: tweens, then the interpreter.
   void AppFrame(std::set<int> down = {}) {
     CTweenRegistry::GetInstance().UpdateTweens(now + 16);
     Frame(std::move(down));
-    ArmClickWaitFlip(*script);
   }
   void TearDown() override {
     CTweenRegistry::GetInstance().DeleteAllTweens();
