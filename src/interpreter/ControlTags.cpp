@@ -92,16 +92,17 @@ class CControlTags {
     return true;
   }
 
-  // Continues after the "/if" that closes the current level.
-  static void SkipToEndIf(Script& s) {
+  // Moves the caret past the `close` tag that ends the current level of `open`
+  // tags (nested pairs are skipped whole), or to the end of the file.
+  static void SkipPastClose(Script& s, const char* open, const char* close) {
     const ScriptBlockList* blocks = Current(s);
     if (!blocks) return;
     int depth = 0;
     for (int i = s.m_caret.index; i < int(blocks->size()); ++i) {
       const Block& b = *(*blocks)[i];
-      if (IsTagNamed(b, "if")) {
+      if (IsTagNamed(b, open)) {
         ++depth;
-      } else if (IsTagNamed(b, "/if")) {
+      } else if (IsTagNamed(b, close)) {
         if (depth == 0) {
           s.m_caret.index = i + 1;
           return;
@@ -111,6 +112,8 @@ class CControlTags {
     }
     s.m_caret.index = int(blocks->size());
   }
+  // Continues after the "/if" that closes the current level.
+  static void SkipToEndIf(Script& s) { SkipPastClose(s, "if", "/if"); }
   static bool If(Script& s, const Block& tag, bool) {
     if (Estimate(s, tag)) return false;
     const ScriptBlockList* blocks = Current(s);
@@ -146,22 +149,7 @@ class CControlTags {
   }
   static bool Loop(Script& s, const Block& tag, bool) {
     if (Estimate(s, tag)) return false;
-    const ScriptBlockList* blocks = Current(s);
-    if (!blocks) return false;
-    int depth = 0;
-    for (int i = s.m_caret.index; i < int(blocks->size()); ++i) {
-      const Block& b = *(*blocks)[i];
-      if (IsTagNamed(b, "loop")) {
-        ++depth;
-      } else if (IsTagNamed(b, "/loop")) {
-        if (depth == 0) {
-          s.m_caret.index = i + 1;
-          return false;
-        }
-        --depth;
-      }
-    }
-    s.m_caret.index = int(blocks->size());
+    SkipPastClose(s, "loop", "/loop");
     return false;
   }
   static bool EndLoop(Script& s, const Block&, bool) {
