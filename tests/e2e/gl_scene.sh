@@ -4,8 +4,8 @@
 # window with OpenGL matches the software back end's screenshots: every channel
 # within 8 levels, except a few edge pixels where linear filtering differs (at most
 # 1% of the screen). Windowed runs follow the wall clock, so a slower back end
-# reaches a tween's frames at other times: only the final frame, after every tween
-# and transition, is compared.
+# reaches a tween's frames at other times (and a loaded machine makes frames late):
+# only a frame well after every tween and transition has ended is compared.
 set -u
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
@@ -14,12 +14,13 @@ if ! command -v xvfb-run >/dev/null 2>&1; then echo "xvfb-run is missing (script
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail=0
+echo "390 shot end.png" > "$tmp/input.txt"
 run() {  # run NAME [switches...]
   local name=$1; shift
   mkdir -p "$tmp/$name" && cp -r "$src/tests/games/layer_scene/game" "$tmp/$name/game"
   (cd "$tmp/$name" && SDL_AUDIODRIVER=dummy ASAN_OPTIONS=${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0 \
     timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" \
-    "$virelle" "$tmp/$name/game" -frames 160 -input "$src/tests/games/layer_scene/input.txt" "$@" > out.txt 2> err.txt)
+    "$virelle" "$tmp/$name/game" -frames 400 -input "$tmp/input.txt" "$@" > out.txt 2> err.txt)
   local status=$?
   [ "$status" = 0 ] || { echo "FAIL $name: exit status $status"; cat "$tmp/$name/err.txt"; fail=1; }
 }
