@@ -545,7 +545,15 @@ bool CMainScript::HandleState(bool& returnNow) {
       if (m_keyConfig.IsRolePushed(kRoleHideLeave)) LeaveHide();
       return false;
     case kBacklog:
-      if (m_keyConfig.IsRolePushed(kRoleBacklogLeave)) LeaveBacklog();
+      if (m_keyConfig.IsRolePushed(kRoleBacklogLeave)) {
+        LeaveBacklog();
+      } else if (m_services.backlog) {
+        // Scrolling newer past the newest page leaves the backlog.
+        if (m_keyConfig.IsRolePushed(kRoleBacklogForward) && m_services.backlog->Scroll(false))
+          LeaveBacklog();
+        else if (m_keyConfig.IsRolePushed(kRoleBacklogBack))
+          m_services.backlog->Scroll(true);
+      }
       return false;
     case kVideo:
     case kHttp:
@@ -704,21 +712,37 @@ void CMainScript::LeaveHide() {
 }
 
 bool CMainScript::EnterBacklog() {
-  // The backlog is opened by the backlog subsystem; until it is present it cannot open.
-  if (!m_backlogOpen || m_backlogOpen(m_backlogLayer)) return true;
+  IBacklogHost* backlog = m_services.backlog;
+  if (!backlog || backlog->Open(m_backlogLayer)) return true;
   SetState(kBacklog);
-  if (m_services.display) m_services.display->SetRootEnabled(false);
+  if (m_services.display) {
+    m_services.display->SetRootEnabled(false);
+    m_services.display->FadeLayers(backlog->HiddenLayers(), false, 1000);
+  }
   if (m_services.message) {
     m_services.message->Hide();
     m_services.message->RemoveClickGlyph();
   }
+  FadeBacklogDisplay(true);
   return false;
 }
 
 void CMainScript::LeaveBacklog() {
   Resume();
-  if (m_services.display) m_services.display->SetRootEnabled(true);
+  IBacklogHost* backlog = m_services.backlog;
+  if (m_services.display) {
+    m_services.display->SetRootEnabled(true);
+    if (backlog) m_services.display->FadeLayers(backlog->HiddenLayers(), true, 1000);
+  }
   if (m_services.message) m_services.message->Show();
+  FadeBacklogDisplay(false);
+  if (backlog) backlog->Close();
+}
+
+void CMainScript::FadeBacklogDisplay(bool in) {
+  if (!m_services.backlog || !m_services.display) return;
+  std::string layer = m_services.backlog->DisplayLayer();
+  if (!layer.empty()) m_services.display->FadeLayers({layer}, in, 1000);
 }
 
 void CMainScript::Close() {
