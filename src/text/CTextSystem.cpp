@@ -76,6 +76,9 @@ IMessageOutput::WriteResult CTextSystem::WriteText(const CScriptBlock& block, bo
                          renderer.GetCurrentLineBlockCount() == 0;
   std::size_t failedAt = 0;
   const int result = renderer.AddText(text, &failedAt);
+  // While skipping no "in" steps run at the waits: the characters count as shown,
+  // so that the first wait after the skip animates only what comes after it.
+  if (script_.IsSkipping()) renderer.ApplyShowTweens({}, true);
   if (result >= 0) {
     Record(block, replay);
     return kWritten;
