@@ -430,10 +430,10 @@ bool CMainScript::ExecuteText(const CScriptBlock& block, bool replay) {
   std::string rest;
   switch (m_services.message->WriteText(block, replay, rest)) {
     case IMessageOutput::kTooLong:
-      LogAt(2, block.line, Local(messages::kBlockTooLong) + "(" + block.name + ")");
+      LogAt(2, block.line, Local(messages::kBlockTooLong) + "(" + (rest.empty() ? block.name : rest) + ")");
       break;
     case IMessageOutput::kOverflow: {
-      LogAt(2, block.line, Local(messages::kLayerOverflow) + "(" + block.name + ")");
+      LogAt(2, block.line, Local(messages::kLayerOverflow) + "(" + rest + ")");
       m_variables->SetInt("s.overflowed", 1);
       m_caret.pending.emplace_back(CScriptBlock::TYPE_TAG, block.line, "@");
       m_caret.pending.emplace_back(CScriptBlock::TYPE_TAG, block.line, "rp");
@@ -809,6 +809,7 @@ bool CMainScript::Boot(bool keep) {
   if (m_services.sound) m_services.sound->Recreate();
   for (std::string& hook : m_hooks) hook.clear();
   if (m_services.display) m_services.display->Rebuild();
+  if (m_services.message) m_services.message->Reset();
   if (!keep) {
     m_globalData->LoadFile("saveg.dat");
     m_globalData->LoadFile("system.dat");

@@ -45,6 +45,8 @@ class IMessageOutput {
   virtual void Hide() = 0;
   virtual void Show() = 0;
   virtual void ShowAutomodeIndicator(bool on) = 0;
+  // The interpreter rebooted: message layers and their settings start afresh.
+  virtual void Reset() {}
 };
 
 // The display tree and transitions.
