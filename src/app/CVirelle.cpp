@@ -15,6 +15,7 @@
 #include "interpreter/ScriptReader.h"
 #include "lua/CMainScriptLua.h"
 #include "system/CIni.h"
+#include "text/BacklogTags.h"
 #include "text/CTextSystem.h"
 
 namespace virelle {
@@ -111,6 +112,8 @@ bool CVirelle::Create() {
   text_ = RegisterTextTags(*script_, scene_.Graphics(), scene_.Files());
   script_->Services().message = text_.get();
   scene_.SetTextSystem(text_);
+  backlog_ = RegisterBacklogTags(*script_, *text_);
+  script_->Services().backlog = backlog_.get();
   scene_.Graphics().isFullscreen = [this] { return window_ && window_->IsFullScreen(); };
 
   if (scene_.IsSoftwareMode()) {

@@ -810,6 +810,7 @@ bool CMainScript::Boot(bool keep) {
   for (std::string& hook : m_hooks) hook.clear();
   if (m_services.display) m_services.display->Rebuild();
   if (m_services.message) m_services.message->Reset();
+  if (m_services.backlog) m_services.backlog->Reset();
   if (!keep) {
     m_globalData->LoadFile("saveg.dat");
     m_globalData->LoadFile("system.dat");

@@ -101,6 +101,8 @@ class IBacklogHost {
   virtual std::set<std::string> HiddenLayers() = 0;
   // The layer shown behind the backlog for the current message layer; empty when none.
   virtual std::string DisplayLayer() = 0;
+  // The interpreter rebooted: no pages, start-up settings.
+  virtual void Reset() {}
 };
 
 // Game saves (the save subsystem): automatic slot writing.

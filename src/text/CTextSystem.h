@@ -19,6 +19,7 @@ namespace virelle {
 class CMainScript;
 class CFileFactory;
 class CMatrix2D;
+class CKelVariables;
 
 class CTextSystem : public IMessageOutput, public std::enable_shared_from_this<CTextSystem> {
  public:
@@ -122,5 +123,10 @@ std::shared_ptr<CTextSystem> RegisterTextTags(CMainScript& script, CGraphicsCont
 // text, "*," label, "`," error, none for a tag), the name, then ",name,value" per
 // attribute in name order; commas inside names and values are written "\,".
 std::string ScriptBlockToText(const CScriptBlock& block);
+
+// Writes an array of the var tag: `name`.0, `name`.1, ... the property sets of
+// `fonts` (when given) then `tags`, in text form; `name`.size their count.
+void WriteTagArray(CKelVariables& variables, const std::string& name, const std::vector<CFontProperty>* fonts,
+                   const ScriptBlockList& tags);
 
 }  // namespace virelle

@@ -39,6 +39,15 @@ std::string ScriptBlockToText(const CScriptBlock& block) {
   return out;
 }
 
+void WriteTagArray(CKelVariables& variables, const std::string& name, const std::vector<CFontProperty>* fonts,
+                   const ScriptBlockList& tags) {
+  int k = 0;
+  if (fonts)
+    for (const CFontProperty& p : *fonts) variables.SetString(name + "." + std::to_string(k++), p.ToText());
+  for (const ScriptBlockPtr& tag : tags) variables.SetString(name + "." + std::to_string(k++), ScriptBlockToText(*tag));
+  variables.SetInt(name + ".size", k);
+}
+
 void CTextSystem::RegisterQueries() {
   using Attributes = CVarTag::Attributes;
   std::weak_ptr<CTextSystem> weak = shared_from_this();
@@ -55,12 +64,8 @@ void CTextSystem::RegisterQueries() {
     auto id = a.find("id");
     CMessageLayer* layer = self->FindLayer(id != a.end() ? id->second : self->Layers().GetCurrentId());
     if (!layer) return;
-    int k = 0;
-    if (CVarTag::Flag(a, "allfont"))
-      for (const CFontProperty& p : layer->StartFontStack()) c.variables.SetString(name + "." + std::to_string(k++), p.ToText());
-    for (const ScriptBlockPtr& tag : layer->MessageTags())
-      c.variables.SetString(name + "." + std::to_string(k++), ScriptBlockToText(*tag));
-    c.variables.SetInt(name + ".size", k);
+    WriteTagArray(c.variables, name, CVarTag::Flag(a, "allfont") ? &layer->StartFontStack() : nullptr,
+                  layer->MessageTags());
   });
 }
 

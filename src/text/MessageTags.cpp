@@ -62,7 +62,9 @@ bool CTextSystem::Rp(const Block& tag, bool replay) {
   if (replay) return false;
   const bool backlog = tag.Has("backlog") ? tag.Get("backlog") != "0" : writeBacklog;
   if (backlog)
-    backlog_.AddEntry(layer.FontStack(), layer.MessageTags(), backlogIncludeFont,
+    // The stack in force when the page began: a "/font" of this page has already
+    // popped the set it closes from the live stack.
+    backlog_.AddEntry(layer.StartFontStack(), layer.MessageTags(), backlogIncludeFont,
                       script_.Variables().GetString("s.backlog.annotation"));
   layer.MessageTags().clear();
   layer.BeginMessage();
