@@ -13,6 +13,7 @@
 #include "graphics/gl/GlMessages.h"
 #include "graphics/soft/CSoftLayer.h"
 #include "system/CDynamicVariables.h"
+#include "text/CTextSystem.h"
 
 namespace virelle {
 
@@ -78,7 +79,18 @@ void CScene::Update(std::uint32_t now) {
   // Nothing on screen is updated (no layer events) while a transition runs.
   if (Transitioning()) return;
   if (graphics_.root) graphics_.root->Update(base_, 255.0f);
+  if (text_) text_->UpdateLayers(base_);
+  // Message layers outside the tree are drawn above it, so their links come first.
+  std::vector<std::shared_ptr<ILayer>> targets;
+  if (text_) text_->CollectPointerTargets(targets);
+  if (graphics_.root) CLayerEvents::CollectTargets(*graphics_.root, targets);
+  events_.Dispatch(targets, pointerX_, pointerY_, pushed_);
+  pushed_ = false;
+  // A clicked link runs its handler now, before the script's frame step.
+  if (text_) text_->UpdateLinks();
 }
+
+bool CScene::HasMessageLayers() const { return text_ && text_->HasLayersToDraw(); }
 
 bool CScene::CoveredByOpaqueBase() const {
   if (!graphics_.root || graphics_.root->GetFrontChildren().empty()) return false;
@@ -102,7 +114,9 @@ bool CScene::Render(bool unchanged) {
   // unchanged tree whose bottom layer overwrites the whole screen. A translucent
   // tree is drawn again every frame: without a clear it accumulates on the frame.
   const bool transitioning = Transitioning();
-  if (!transitioning && clearCountdown_ == 0 && !invalid_ && (empty || (unchanged && CoveredByOpaqueBase())))
+  const bool text = HasMessageLayers();
+  if (!transitioning && clearCountdown_ == 0 && !invalid_ &&
+      ((empty && !text) || (unchanged && CoveredByOpaqueBase())))
     return false;
   invalid_ = false;
   renderer_.RenderStart();
@@ -112,6 +126,7 @@ bool CScene::Render(bool unchanged) {
   }
   if (!empty) graphics_.root->Render(base_, 255.0f);
   if (transitioning) graphics_.transition->RenderStep(base_);
+  if (text) text_->RenderLayers(base_);
   renderer_.RenderEnd();
   return true;
 }

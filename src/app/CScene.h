@@ -8,11 +8,13 @@
 #include "file/CFile.h"
 #include "graphics/CGraphicRenderer.h"
 #include "graphics/CGraphicsContext.h"
+#include "graphics/CLayerEvents.h"
 #include "graphics/soft/CSoftRenderer.h"
 
 namespace virelle {
 
 class CGlRenderer;
+class CTextSystem;
 
 class CScene {
  public:
@@ -22,6 +24,16 @@ class CScene {
   bool Init(int width, int height, bool forceSoftware, void* nativeWindow = nullptr);
 
   void Refit(int backBufferWidth, int backBufferHeight);
+  // The message layers drawn above the layer tree, and whose links take clicks.
+  void SetTextSystem(std::shared_ptr<CTextSystem> text) { text_ = std::move(text); }
+  // Where the pointer is (logical pixels) and whether the left button went down,
+  // for the layer events of the next update pass.
+  void SetPointer(int x, int y, bool pushed) {
+    pointerX_ = x;
+    pointerY_ = y;
+    pushed_ = pushed;
+  }
+  // Updates the tree and the message layers and dispatches the layer events.
   void Update(std::uint32_t now);
   // Draws and presents the frame. `unchanged` tells that nothing that draws changed
   // since the last drawn frame (no block ran, no tween, no input, no transition):
@@ -48,6 +60,7 @@ class CScene {
   // logical screen: every composition then overwrites every pixel the same way.
   bool CoveredByOpaqueBase() const;
   bool Transitioning() const;
+  bool HasMessageLayers() const;
 
   CGraphicRenderer renderer_;
   std::shared_ptr<CFileFactory> files_;
@@ -56,6 +69,10 @@ class CScene {
   CScreenFit fit_;
   CGraphicsContext graphics_;
   CMatrix2D base_;  // logical screen to back buffer
+  std::shared_ptr<CTextSystem> text_;
+  CLayerEvents events_;
+  int pointerX_ = -1, pointerY_ = -1;
+  bool pushed_ = false;
   int logicalWidth_ = 0;
   int logicalHeight_ = 0;
   bool sideCut_ = false;

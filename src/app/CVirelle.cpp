@@ -15,6 +15,8 @@
 #include "interpreter/ScriptReader.h"
 #include "lua/CMainScriptLua.h"
 #include "system/CIni.h"
+#include "text/BacklogTags.h"
+#include "text/CTextSystem.h"
 
 namespace virelle {
 namespace {
@@ -22,6 +24,7 @@ namespace {
 // Windows virtual-key codes the window itself reacts to.
 constexpr int kVkReturn = 0x0D;
 constexpr int kVkF4 = 0x73;
+constexpr int kVkLButton = 0x01;
 
 // Frames a headless run without a frame limit may wait, with no scripted input
 // left, for input that can no longer come before it ends itself.
@@ -106,6 +109,11 @@ bool CVirelle::Create() {
   lua_ = std::make_unique<CMainScriptLua>(*script_);
   display_ = RegisterGraphicsTags(*script_, scene_.Graphics());
   script_->Services().display = display_.get();
+  text_ = RegisterTextTags(*script_, scene_.Graphics(), scene_.Files());
+  script_->Services().message = text_.get();
+  scene_.SetTextSystem(text_);
+  backlog_ = RegisterBacklogTags(*script_, *text_);
+  script_->Services().backlog = backlog_.get();
   scene_.Graphics().isFullscreen = [this] { return window_ && window_->IsFullScreen(); };
 
   if (scene_.IsSoftwareMode()) {
@@ -215,6 +223,8 @@ void CVirelle::Update() {
   input_.Update(now);
   keyState_.EndFrame();
   fps_.SetNoThrottle(script_->IsSkipping());
+  const CInput::Point pointer = input_.GetLogicalMousePoint();
+  scene_.SetPointer(pointer.x, pointer.y, input_.IsPushed(kVkLButton));
   scene_.Update(now);
   script_->Step(now);
   if (script_->State() == CMainScript::kEnded) quit_ = true;

@@ -19,6 +19,8 @@ namespace virelle {
 
 class CMainScript;
 class CMainScriptLua;
+class CTextSystem;
+class CBacklogHost;
 
 class CVirelle {
  public:
@@ -57,6 +59,8 @@ class CVirelle {
   std::unique_ptr<CMainScript> script_;
   std::unique_ptr<CMainScriptLua> lua_;
   std::shared_ptr<IDisplayHost> display_;  // the layer tags' host, kept while the interpreter runs
+  std::shared_ptr<CBacklogHost> backlog_;  // backlog tags and the viewer of backlog mode
+  std::shared_ptr<CTextSystem> text_;      // message layers, the message output of the interpreter
   std::uint64_t frame_ = 0;
   std::uint64_t frameLimit_ = 0;  // 0: no limit
   bool quit_ = false;

@@ -430,10 +430,10 @@ bool CMainScript::ExecuteText(const CScriptBlock& block, bool replay) {
   std::string rest;
   switch (m_services.message->WriteText(block, replay, rest)) {
     case IMessageOutput::kTooLong:
-      LogAt(2, block.line, Local(messages::kBlockTooLong) + "(" + block.name + ")");
+      LogAt(2, block.line, Local(messages::kBlockTooLong) + "(" + (rest.empty() ? block.name : rest) + ")");
       break;
     case IMessageOutput::kOverflow: {
-      LogAt(2, block.line, Local(messages::kLayerOverflow) + "(" + block.name + ")");
+      LogAt(2, block.line, Local(messages::kLayerOverflow) + "(" + rest + ")");
       m_variables->SetInt("s.overflowed", 1);
       m_caret.pending.emplace_back(CScriptBlock::TYPE_TAG, block.line, "@");
       m_caret.pending.emplace_back(CScriptBlock::TYPE_TAG, block.line, "rp");
@@ -545,7 +545,15 @@ bool CMainScript::HandleState(bool& returnNow) {
       if (m_keyConfig.IsRolePushed(kRoleHideLeave)) LeaveHide();
       return false;
     case kBacklog:
-      if (m_keyConfig.IsRolePushed(kRoleBacklogLeave)) LeaveBacklog();
+      if (m_keyConfig.IsRolePushed(kRoleBacklogLeave)) {
+        LeaveBacklog();
+      } else if (m_services.backlog) {
+        // Scrolling newer past the newest page leaves the backlog.
+        if (m_keyConfig.IsRolePushed(kRoleBacklogForward) && m_services.backlog->Scroll(false))
+          LeaveBacklog();
+        else if (m_keyConfig.IsRolePushed(kRoleBacklogBack))
+          m_services.backlog->Scroll(true);
+      }
       return false;
     case kVideo:
     case kHttp:
@@ -704,21 +712,37 @@ void CMainScript::LeaveHide() {
 }
 
 bool CMainScript::EnterBacklog() {
-  // The backlog is opened by the backlog subsystem; until it is present it cannot open.
-  if (!m_backlogOpen || m_backlogOpen(m_backlogLayer)) return true;
+  IBacklogHost* backlog = m_services.backlog;
+  if (!backlog || backlog->Open(m_backlogLayer)) return true;
   SetState(kBacklog);
-  if (m_services.display) m_services.display->SetRootEnabled(false);
+  if (m_services.display) {
+    m_services.display->SetRootEnabled(false);
+    m_services.display->FadeLayers(backlog->HiddenLayers(), false, 1000);
+  }
   if (m_services.message) {
     m_services.message->Hide();
     m_services.message->RemoveClickGlyph();
   }
+  FadeBacklogDisplay(true);
   return false;
 }
 
 void CMainScript::LeaveBacklog() {
   Resume();
-  if (m_services.display) m_services.display->SetRootEnabled(true);
+  IBacklogHost* backlog = m_services.backlog;
+  if (m_services.display) {
+    m_services.display->SetRootEnabled(true);
+    if (backlog) m_services.display->FadeLayers(backlog->HiddenLayers(), true, 1000);
+  }
   if (m_services.message) m_services.message->Show();
+  FadeBacklogDisplay(false);
+  if (backlog) backlog->Close();
+}
+
+void CMainScript::FadeBacklogDisplay(bool in) {
+  if (!m_services.backlog || !m_services.display) return;
+  std::string layer = m_services.backlog->DisplayLayer();
+  if (!layer.empty()) m_services.display->FadeLayers({layer}, in, 1000);
 }
 
 void CMainScript::Close() {
@@ -785,6 +809,8 @@ bool CMainScript::Boot(bool keep) {
   if (m_services.sound) m_services.sound->Recreate();
   for (std::string& hook : m_hooks) hook.clear();
   if (m_services.display) m_services.display->Rebuild();
+  if (m_services.message) m_services.message->Reset();
+  if (m_services.backlog) m_services.backlog->Reset();
   if (!keep) {
     m_globalData->LoadFile("saveg.dat");
     m_globalData->LoadFile("system.dat");

@@ -235,8 +235,6 @@ class CMainScript {
   std::deque<CScriptBlock>& AfterWait() { return m_afterWait; }
   // The debugger channel: receives the log text gathered in log mode 2, once per frame.
   void SetDebugSender(std::function<void(const std::string&)> send) { m_debugSend = std::move(send); }
-  // The backlog: opens on the named layer, returns true on failure.
-  void SetBacklogOpener(std::function<bool(const std::string&)> open) { m_backlogOpen = std::move(open); }
   // Screen direction as reported by the window (never changes on this platform).
   void SetScreenDirection(int direction) { m_screenDirection = direction; }
   // Actions run at the start of the next frame step.
@@ -274,6 +272,7 @@ class CMainScript {
   void LeaveHide();
   bool EnterBacklog();
   void LeaveBacklog();
+  void FadeBacklogDisplay(bool in);
   void EndWait();
 
   CInput* m_input;
@@ -293,7 +292,6 @@ class CMainScript {
   std::unordered_map<std::string, std::vector<char>> m_visited;
   std::vector<char>* m_currentVisited = nullptr;
   std::function<void(const std::string&)> m_debugSend;
-  std::function<bool(const std::string&)> m_backlogOpen;
   // Cached lookup of the caret's file for the running loop.
   FileEntry* m_current = nullptr;
   std::string m_currentName;

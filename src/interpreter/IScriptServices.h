@@ -45,6 +45,8 @@ class IMessageOutput {
   virtual void Hide() = 0;
   virtual void Show() = 0;
   virtual void ShowAutomodeIndicator(bool on) = 0;
+  // The interpreter rebooted: message layers and their settings start afresh.
+  virtual void Reset() {}
 };
 
 // The display tree and transitions.
@@ -84,6 +86,25 @@ class ILuaHost {
   virtual bool CallFunction(const std::string& name, std::string& error) = 0;
 };
 
+// The backlog viewer: past pages replayed into a message layer.
+class IBacklogHost {
+ public:
+  virtual ~IBacklogHost() = default;
+  // Shows the newest page on the message layer `layer`; true when there is
+  // nothing to show or no such layer can be made.
+  virtual bool Open(const std::string& layer) = 0;
+  // One page older (`up`) or newer; true when scrolling newer passed the newest
+  // page, which leaves the backlog.
+  virtual bool Scroll(bool up) = 0;
+  virtual void Close() = 0;
+  // Layers faded out while the backlog is shown.
+  virtual std::set<std::string> HiddenLayers() = 0;
+  // The layer shown behind the backlog for the current message layer; empty when none.
+  virtual std::string DisplayLayer() = 0;
+  // The interpreter rebooted: no pages, start-up settings.
+  virtual void Reset() {}
+};
+
 // Game saves (the save subsystem): automatic slot writing.
 class ISaveSlots {
  public:
@@ -98,6 +119,7 @@ struct ScriptServices {
   ISoundHost* sound = nullptr;
   ILuaHost* lua = nullptr;
   ISaveSlots* saves = nullptr;
+  IBacklogHost* backlog = nullptr;
 };
 
 }  // namespace virelle

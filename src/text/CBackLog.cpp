@@ -75,7 +75,8 @@ void CBackLog::Replay(std::size_t index, CMessageLayer& layer) {
   layer.FontStack() = stack;
   for (const auto& b : tags_[index]) {
     if (b->IsText()) {
-      renderer.AddText(b->name);
+      if (textRunner_) textRunner_(*b);
+      else renderer.AddText(b->name);
     } else if (IsFontTag(*b, "rt")) {
       renderer.NewLine();
     } else if (IsFontTag(*b, "font")) {

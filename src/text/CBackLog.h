@@ -44,6 +44,9 @@ class CBackLog : public ISerializable {
   // "backlog_up_in", "backlog_up_out", "backlog_down_in", "backlog_down_out".
   Steps& GetSteps(int which) { return steps_[static_cast<std::size_t>(which)]; }
   void SetTagRunner(TagRunner runner) { runner_ = std::move(runner); }
+  // Adds a replayed text block (an open ruby group collects it); without one the
+  // text goes straight to the renderer.
+  void SetTextRunner(TagRunner runner) { textRunner_ = std::move(runner); }
 
   void Save(CSerializer& serializer) const override;
   void Load(CSerializer& serializer) override;
@@ -58,6 +61,7 @@ class CBackLog : public ISerializable {
   std::size_t index_ = 0;
   std::array<Steps, 4> steps_;
   TagRunner runner_;
+  TagRunner textRunner_;
 };
 
 }  // namespace virelle

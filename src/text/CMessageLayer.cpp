@@ -88,12 +88,18 @@ void CMessageLayer::ResetFont(const CFontProperty& p) {
   ApplyFont(p, false);
 }
 
+void CMessageLayer::BeginMessage() {
+  startProperty_ = renderer_->GetProperty();
+  startFonts_ = fontStack_;
+  startProhibit_ = prohibit_;
+}
+
 CMessageLayer& CMessageLayers::Fetch(const std::string& id) {
   auto& slot = layers_[id];
   if (!slot) {
     slot = std::make_unique<CMessageLayer>(factory_());
     slot->ResetFont(default_);
-    slot->StartProperty() = default_;
+    slot->BeginMessage();
   }
   return *slot;
 }

@@ -75,6 +75,15 @@ class CMessageLayer {
   // The property set and "prohibit" tag in force when the current message began.
   CFontProperty& StartProperty() { return startProperty_; }
   ScriptBlockPtr& StartProhibit() { return startProhibit_; }
+  // The font stack in force when the current message began.
+  std::vector<CFontProperty>& StartFontStack() { return startFonts_; }
+  // The last "prohibit" tag run on this layer (null: the default rules).
+  ScriptBlockPtr& CurrentProhibit() { return prohibit_; }
+  // The current property set, font stack and "prohibit" tag become the ones the
+  // next message starts with.
+  void BeginMessage();
+  // Set while the renderer is a node of the layer tree ("layered").
+  bool layered = false;
 
  private:
   std::shared_ptr<CLinkableTextRenderer> renderer_;
@@ -83,6 +92,8 @@ class CMessageLayer {
   ScriptBlockList messageTags_;
   CFontProperty startProperty_;
   ScriptBlockPtr startProhibit_;
+  std::vector<CFontProperty> startFonts_;
+  ScriptBlockPtr prohibit_;
   CGlyphInfo glyph_;
 };
 

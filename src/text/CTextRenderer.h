@@ -19,6 +19,10 @@
 
 namespace virelle {
 
+// Bytes of the text unit at `pos`: one character of `encoding`, or a whole run of
+// ASCII letters (at most 1023 bytes), so that an English word stays in one piece.
+std::size_t TextUnitLength(std::string_view text, std::size_t pos, int encoding);
+
 class CTextRenderer : public CDisplayObject {
  public:
   using CProperty = virelle::CProperty;

@@ -34,13 +34,18 @@ int SideBySide(std::vector<CTextRenderer::CharPtr>& chars) {
 
 }  // namespace
 
+std::size_t TextUnitLength(std::string_view text, std::size_t pos, int encoding) {
+  std::size_t n = CharLengthAt(text, pos, encoding);
+  if (n == 1 && IsAsciiLetter(text[pos])) {
+    while (pos + n < text.size() && n < kMaxWordBytes && IsAsciiLetter(text[pos + n])) ++n;
+  }
+  return n;
+}
+
 int CTextRenderer::AddText(std::string_view text, std::size_t* failedAt) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t n = CharLengthAt(text, pos, encoding_);
-    if (n == 1 && IsAsciiLetter(text[pos])) {
-      while (pos + n < text.size() && n < kMaxWordBytes && IsAsciiLetter(text[pos + n])) ++n;
-    }
+    const std::size_t n = TextUnitLength(text, pos, encoding_);
     const int result = AddUnit(text.substr(pos, n), {});
     if (result < 0) {
       if (failedAt) *failedAt = pos;

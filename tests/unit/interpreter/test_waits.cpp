@@ -271,3 +271,56 @@ TEST_F(Waits, ClosingWritesGlobalsAndTheAutosaveSlotOnlyWithAMode) {
     EXPECT_EQ(saves.names, mode ? std::vector<std::string>{"autosave.dat+backlog"} : std::vector<std::string>{});
   }
 }
+
+// Backlog mode: Up enters, Up/Down scroll, scrolling newer past the newest page or
+// Esc leaves; the hidden layers and the backlog's own display layer fade both ways.
+TEST_F(Waits, BacklogModeScrollsAndLeaves) {
+  struct Backlog : IBacklogHost {
+    std::vector<std::string> calls;
+    int newer = 0;  // pages newer than the one shown
+    bool Open(const std::string& layer) override { return calls.push_back("open:" + layer), false; }
+    bool Scroll(bool up) override {
+      calls.push_back(up ? "up" : "down");
+      if (up) return ++newer, false;
+      return newer == 0 ? true : (--newer, false);
+    }
+    void Close() override { calls.push_back("close"); }
+    std::set<std::string> HiddenLayers() override { return {"bg", "face"}; }
+    std::string DisplayLayer() override { return "logbg"; }
+  } backlog;
+  struct Display : IDisplayHost {
+    std::vector<std::string> calls;
+    void SetRootEnabled(bool on) override { calls.push_back(on ? "root:on" : "root:off"); }
+    void FadeLayers(const std::set<std::string>& names, bool in, int msec) override {
+      std::string s = in ? "in" : "out";
+      for (const auto& n : names) s += ":" + n;
+      calls.push_back(s + ":" + std::to_string(msec));
+    }
+    void FinishTransitions() override {}
+    void StartResetFade(int) override {}
+    void Rebuild() override {}
+    void ToggleFullscreen() override {}
+  } display;
+  ScriptServices services;
+  services.backlog = &backlog;
+  services.display = &display;
+  files["main.iet"] = "@\n";
+  Start(0, services);
+  script->BacklogEnabled() = true;
+  Frame();
+  const int up = 0x26, down = 0x28;
+  Press(up);
+  EXPECT_EQ(State(), CMainScript::kBacklog);
+  Press(up);
+  Press(down);
+  EXPECT_EQ(State(), CMainScript::kBacklog);
+  Press(down);  // past the newest page
+  EXPECT_EQ(State(), CMainScript::kClickWait);
+  EXPECT_EQ(backlog.calls, (std::vector<std::string>{"open:backlog", "up", "down", "down", "close"}));
+  EXPECT_EQ(display.calls, (std::vector<std::string>{"root:off", "out:bg:face:1000", "in:logbg:1000", "root:on",
+                                                     "in:bg:face:1000", "out:logbg:1000"}));
+  Press(up);
+  Press(0x1B);  // Esc
+  EXPECT_EQ(State(), CMainScript::kClickWait);
+  EXPECT_EQ(backlog.calls.back(), "close");
+}
