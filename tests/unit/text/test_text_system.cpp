@@ -273,6 +273,30 @@ TEST_F(TextSystem, ClickWaitGlyphsShowAtTheirPlaceOrFollowTheText) {
   EXPECT_FALSE(g->GetVisible());
 }
 
+TEST_F(TextSystem, InStepsAnimateNewTextUntilAClickCompletesIt) {
+  StartText(
+      "[scetween mode=\"add\" type=\"in\" param=\"alpha\" diff=\"-255\" msec=\"500\" delay=\"100\"]"
+      "あいう@\n[stop]\n");
+  Frame();
+  ASSERT_EQ(State(), CMainScript::kClickWait);
+  EXPECT_FALSE(text->IsDisplayFinished());
+  Frame();
+  EXPECT_FALSE(text->IsClickGlyphShown());
+  Frame({0x01});  // the first click completes the display; the wait goes on
+  EXPECT_TRUE(text->IsDisplayFinished());
+  EXPECT_EQ(State(), CMainScript::kClickWait);
+  EXPECT_EQ(Var("s.clickskip"), "1");
+  EXPECT_TRUE(text->IsClickGlyphShown());
+  Frame();
+  Press(0x01);
+  EXPECT_EQ(State(), CMainScript::kStopped);
+  // Hiding the message layer and showing it again.
+  text->Hide();
+  EXPECT_FALSE(Layer().GetRenderer().GetVisible());
+  text->Show();
+  EXPECT_TRUE(Layer().GetRenderer().GetVisible());
+}
+
 TEST(ScriptBlockText, TypePrefixesNamesAndEscapedCommas) {
   struct Case {
     CScriptBlock block;
