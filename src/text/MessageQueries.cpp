@@ -52,11 +52,18 @@ void CTextSystem::RegisterQueries() {
   using Attributes = CVarTag::Attributes;
   std::weak_ptr<CTextSystem> weak = shared_from_this();
   CVarTag& var = script_.VarTag();
-  var.Register("get_message_layer_width", [weak](const Attributes&, const std::string& name, CVarTag::Context& c) {
-    if (auto self = weak.lock()) c.variables.SetInt(name, self->CurrentLayer().GetRenderer().GetProperty().width);
+  // The text area of the current layer; before any layer exists, the one a new layer gets.
+  auto area = [weak]() -> const CProperty* {
+    auto self = weak.lock();
+    if (!self) return nullptr;
+    CMessageLayer* layer = self->Layers().Current();
+    return layer ? &layer->GetRenderer().GetProperty() : &self->Layers().DefaultProperty();
+  };
+  var.Register("get_message_layer_width", [area](const Attributes&, const std::string& name, CVarTag::Context& c) {
+    if (const CProperty* p = area()) c.variables.SetInt(name, p->width);
   });
-  var.Register("get_message_layer_height", [weak](const Attributes&, const std::string& name, CVarTag::Context& c) {
-    if (auto self = weak.lock()) c.variables.SetInt(name, self->CurrentLayer().GetRenderer().GetProperty().height);
+  var.Register("get_message_layer_height", [area](const Attributes&, const std::string& name, CVarTag::Context& c) {
+    if (const CProperty* p = area()) c.variables.SetInt(name, p->height);
   });
   var.Register("get_message_tags", [weak](const Attributes& a, const std::string& name, CVarTag::Context& c) {
     auto self = weak.lock();

@@ -230,6 +230,73 @@ TEST_F(TextSystem, RpWritesTheBacklogAndStartsANewMessage) {
   EXPECT_EQ(Var("t.tags.0").rfind("font,left,0,", 0), 0u);
 }
 
+TEST_F(TextSystem, ClickWaitGlyphsShowAtTheirPlaceOrFollowTheText) {
+  StartText(
+      "[glyph layer=\"g\" left=\"5\" top=\"6\" rplayer=\"p\" rpleft=\"7\" rptop=\"8\"]あ@\n"
+      "[glyph layer=\"g\" homing=\"1\"]い@\n[stop]\n");
+  auto image = std::make_shared<CSurface>();
+  image->Create(4, 3, PIXELFORMAT_X8R8G8B8, 0);
+  for (const char* id : {"g", "p"}) {
+    auto layer = std::make_shared<CLayer>();
+    layer->SetSurface(image);
+    context.root->SetChild(id, std::make_shared<CKelLayer>(std::shared_ptr<ILayer>(layer)));
+  }
+  context.root->Flip();
+  auto g = context.root->Find("g");
+  auto p = context.root->Find("p");
+  Frame();
+  EXPECT_FALSE(g->GetVisible());  // hidden until a click wait shows it
+  EXPECT_FALSE(p->GetVisible());
+  Frame();
+  ASSERT_TRUE(text->IsClickGlyphShown());
+  EXPECT_TRUE(g->GetVisible());
+  EXPECT_EQ(g->GetLeft(), 5);
+  EXPECT_EQ(g->GetTop(), 6);
+  EXPECT_FALSE(p->GetVisible());
+  text->ShowClickGlyph(true);  // the glyph of the wait before a new page
+  EXPECT_FALSE(g->GetVisible());
+  EXPECT_TRUE(p->GetVisible());
+  EXPECT_EQ(p->GetLeft(), 7);
+  EXPECT_EQ(p->GetTop(), 8);
+  Press(0x01);
+  EXPECT_FALSE(p->GetVisible());
+  // Homing: the layer stays hidden in the tree and the text draws it after "い".
+  Frame();
+  ASSERT_TRUE(text->IsClickGlyphShown());
+  EXPECT_FALSE(g->GetVisible());
+  const auto& line = Layer().GetRenderer().GetLines()[0];
+  ASSERT_TRUE(line->blocks.back()->attached);
+  EXPECT_EQ(line->blocks.back()->attached->GetWidth(), 4);
+  EXPECT_EQ(line->blocks.back()->attached->GetLeft(), line->blocks.back()->width);
+  Press(0x01);
+  EXPECT_FALSE(line->blocks.back()->attached);
+  EXPECT_FALSE(g->GetVisible());
+}
+
+TEST_F(TextSystem, InStepsAnimateNewTextUntilAClickCompletesIt) {
+  StartText(
+      "[scetween mode=\"add\" type=\"in\" param=\"alpha\" diff=\"-255\" msec=\"500\" delay=\"100\"]"
+      "あいう@\n[stop]\n");
+  Frame();
+  ASSERT_EQ(State(), CMainScript::kClickWait);
+  EXPECT_FALSE(text->IsDisplayFinished());
+  Frame();
+  EXPECT_FALSE(text->IsClickGlyphShown());
+  Frame({0x01});  // the first click completes the display; the wait goes on
+  EXPECT_TRUE(text->IsDisplayFinished());
+  EXPECT_EQ(State(), CMainScript::kClickWait);
+  EXPECT_EQ(Var("s.clickskip"), "1");
+  EXPECT_TRUE(text->IsClickGlyphShown());
+  Frame();
+  Press(0x01);
+  EXPECT_EQ(State(), CMainScript::kStopped);
+  // Hiding the message layer and showing it again.
+  text->Hide();
+  EXPECT_FALSE(Layer().GetRenderer().GetVisible());
+  text->Show();
+  EXPECT_TRUE(Layer().GetRenderer().GetVisible());
+}
+
 TEST(ScriptBlockText, TypePrefixesNamesAndEscapedCommas) {
   struct Case {
     CScriptBlock block;
