@@ -5,6 +5,8 @@
 //    load-and-render of the same glyph (target: at most 2x).
 // BM_TextPageRatio and BM_FirstGlyphRatio time both sides interleaved in one run and
 // report the "ratio" against its "limit"; the other benchmarks show each side alone.
+// BM_FirstGlyphRatio keeps every glyph, so new atlases take fresh memory as in a game;
+// BM_FirstGlyphRendering empties the caches between rounds and reuses that memory.
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
