@@ -1,7 +1,7 @@
 #include "text/CFontRenderer.h"
 
 #include <map>
-#include <tuple>
+#include <unordered_map>
 
 #include "text/CFreeTypeFont.h"
 #include "text/CRenderedFont.h"
@@ -11,11 +11,32 @@
 namespace virelle {
 namespace {
 
-using GlyphKey = std::tuple<std::string, std::uint32_t, std::uint32_t, std::uint32_t, std::uint8_t, std::uint8_t,
-                            std::uint32_t>;
+// Face names as small numbers, so that a cache key is a few integers. Numbers are
+// never reused: renderers keep the number of their current face.
+std::uint32_t FaceNumber(const std::string& face) {
+  static std::unordered_map<std::string, std::uint32_t> numbers;
+  return numbers.try_emplace(face, static_cast<std::uint32_t>(numbers.size())).first->second;
+}
 
-std::map<GlyphKey, CFontRenderer::CClippedSurface>& GlyphCache() {
-  static std::map<GlyphKey, CFontRenderer::CClippedSurface> cache;
+struct GlyphKey {
+  std::uint32_t face, color, shadowColor, outlineColor;
+  std::uint8_t size, flags;
+  std::uint32_t code;
+  bool operator==(const GlyphKey&) const = default;
+};
+
+struct GlyphKeyHash {
+  std::size_t operator()(const GlyphKey& k) const {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::uint64_t v : {std::uint64_t(k.face), std::uint64_t(k.color), std::uint64_t(k.shadowColor),
+                            std::uint64_t(k.outlineColor), std::uint64_t(k.size) << 8 | k.flags, std::uint64_t(k.code)})
+      h = (h ^ v) * 0x100000001b3ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+
+std::unordered_map<GlyphKey, CFontRenderer::CClippedSurface, GlyphKeyHash>& GlyphCache() {
+  static std::unordered_map<GlyphKey, CFontRenderer::CClippedSurface, GlyphKeyHash> cache;
   return cache;
 }
 
@@ -29,8 +50,8 @@ std::map<int, std::unique_ptr<CFontRenderer::CAtlas>>& AtlasTable() {
 std::shared_ptr<ISurface> CFontRenderer::CAtlas::NewSurface(int width, int height) {
   if (!factory_) return nullptr;
   std::shared_ptr<ISurface> s = factory_->Create();
+  // Not cleared here: each glyph area is cleared when it is handed out.
   if (!s || s->Create(width, height, PIXELFORMAT_A8R8G8B8, 0)) return nullptr;
-  s->Clear();
   return s;
 }
 
@@ -77,6 +98,7 @@ void CFontRenderer::SetEncoding(int kind) {
 bool CFontRenderer::SetFont(const std::string& face, int charset, int size, bool bold, bool italic, bool underline,
                             bool strikeout, bool monochrome) {
   face_ = face;
+  faceNumber_ = FaceNumber(face);
   size_ = static_cast<std::uint8_t>(size);
   SetFlag(FLAG_BOLD, bold);
   SetFlag(FLAG_ITALIC, italic);
@@ -97,7 +119,7 @@ std::uint32_t CFontRenderer::DecodeChar(std::string_view bytes) const { return D
 CFontRenderer::CClippedSurface CFontRenderer::RenderGlyph(std::uint32_t code, std::uint32_t color,
                                                           std::uint32_t shadowColor, std::uint32_t outlineColor) {
   if (!current_ || code == 0) return {};
-  const GlyphKey key{face_, color, shadowColor, outlineColor, size_, flags_, code};
+  const GlyphKey key{faceNumber_, color, shadowColor, outlineColor, size_, flags_, code};
   auto cached = GlyphCache().find(key);
   if (cached != GlyphCache().end()) return cached->second;
 

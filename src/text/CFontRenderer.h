@@ -104,6 +104,7 @@ class CFontRenderer {
   std::shared_ptr<CFont> current_;
   int encoding_ = CHARSET_SJIS;
   std::string face_;
+  std::uint32_t faceNumber_ = 0;  // face_ in the glyph cache's keys
   std::uint8_t size_ = 0;
   std::uint8_t flags_ = 0;
 };

@@ -64,12 +64,16 @@ void CTextRenderer::COneBlock::ApplyProperties() {
   for (auto& c : base) c->ApplyProperties();
 }
 
-void CTextRenderer::COneBlock::AttachObject(std::shared_ptr<IDisplayObject> object, int ax, int ay) {
+void CTextRenderer::CAttachHolder::AttachObject(std::shared_ptr<IDisplayObject> object, int ax, int ay) {
   attached = std::move(object);
   if (attached) {
     attached->SetLeft(ax);
     attached->SetTop(ay);
   }
+}
+
+void CTextRenderer::CAttachHolder::VisitAttached(const CMatrix2D& world, float a, bool render) const {
+  if (attached) render ? attached->Render(world, a) : attached->Update(world, a);
 }
 
 int CTextRenderer::COneBlock::FirstIndex() const {
@@ -90,7 +94,7 @@ int CTextRenderer::COneBlock::LastIndex() const {
 void CTextRenderer::COneBlock::Children(const CMatrix2D& world, float a, bool render) {
   for (const auto* row : {&rubies, &base})
     for (const auto& c : *row) render ? c->Render(world, a) : c->Update(world, a);
-  if (attached) render ? attached->Render(world, a) : attached->Update(world, a);
+  VisitAttached(world, a, render);
 }
 
 void CTextRenderer::COneLine::AppendBlock(BlockPtr block) {
@@ -132,17 +136,9 @@ void CTextRenderer::COneLine::Align(const CProperty& p) {
   SetRotate(p.vertical ? 90 : 0);
 }
 
-void CTextRenderer::COneLine::AttachObject(std::shared_ptr<IDisplayObject> object, int ax, int ay) {
-  attached = std::move(object);
-  if (attached) {
-    attached->SetLeft(ax);
-    attached->SetTop(ay);
-  }
-}
-
 void CTextRenderer::COneLine::Children(const CMatrix2D& world, float a, bool render) {
   for (const auto& b : blocks) render ? b->Render(world, a) : b->Update(world, a);
-  if (attached) render ? attached->Render(world, a) : attached->Update(world, a);
+  VisitAttached(world, a, render);
 }
 
 CTextRenderer::CTextRenderer(std::shared_ptr<CFontRenderer> fonts, std::shared_ptr<ILayerFactory> sprites,

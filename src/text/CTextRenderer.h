@@ -74,11 +74,22 @@ class CTextRenderer : public CDisplayObject {
   };
   using CharPtr = std::shared_ptr<COneChar>;
 
-  class COneBlock : public CPiece {
+  // What a block and a line share: an object attached to it (the click-wait glyph),
+  // placed in its coordinates and drawn after its own children.
+  class CAttachHolder {
+   public:
+    void AttachObject(std::shared_ptr<IDisplayObject> object, int ax, int ay);
+
+    std::shared_ptr<IDisplayObject> attached;
+
+   protected:
+    void VisitAttached(const CMatrix2D& world, float alpha, bool render) const;
+  };
+
+  class COneBlock : public CPiece, public CAttachHolder {
    public:
     enum EBreakClass : int { BREAK_NONE = 0, BREAK_NOT_HEAD = 1, BREAK_NOT_FOOT = 2 };
     void ApplyProperties() override;
-    void AttachObject(std::shared_ptr<IDisplayObject> object, int ax, int ay);
     // Smallest character index of the block; -1 without characters.
     int FirstIndex() const;
     int LastIndex() const;
@@ -91,7 +102,6 @@ class CTextRenderer : public CDisplayObject {
     int style = 0;
     std::vector<CharPtr> base;
     std::vector<CharPtr> rubies;
-    std::shared_ptr<IDisplayObject> attached;
 
    protected:
     void OnUpdate(const CMatrix2D& world, float alpha, int /*flags*/) override { Children(world, alpha, false); }
@@ -102,12 +112,11 @@ class CTextRenderer : public CDisplayObject {
   };
   using BlockPtr = std::shared_ptr<COneBlock>;
 
-  class COneLine : public CDisplayObject {
+  class COneLine : public CDisplayObject, public CAttachHolder {
    public:
     void AppendBlock(BlockPtr block);
     BlockPtr PopBlock();
     void Align(const CProperty& p);
-    void AttachObject(std::shared_ptr<IDisplayObject> object, int ax, int ay);
     int GetWidth() const override { return width; }
     int GetHeight() const override { return height; }
 
@@ -115,7 +124,6 @@ class CTextRenderer : public CDisplayObject {
     int height = 0;
     int x = 0, y = 0;
     std::vector<BlockPtr> blocks;
-    std::shared_ptr<IDisplayObject> attached;
 
    protected:
     void OnUpdate(const CMatrix2D& world, float alpha, int /*flags*/) override { Children(world, alpha, false); }

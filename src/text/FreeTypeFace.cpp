@@ -4,8 +4,10 @@
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace virelle {
@@ -33,7 +35,41 @@ int Scale(long units, int ppem, int upem) {
   return static_cast<int>(v >= 0 ? (v + upem / 2) / upem : -((-v + upem / 2) / upem));
 }
 
+std::uint32_t Big16(const std::uint8_t* p) { return std::uint32_t(p[0]) << 8 | p[1]; }
+
+// Reads `count` bytes at `offset` of the face's GSUB table; false when the table is
+// absent or shorter.
+bool ReadGsub(FT_Face face, std::uint32_t offset, std::uint8_t* out, std::uint32_t count) {
+  FT_ULong length = count;
+  return FT_Load_Sfnt_Table(face, TTAG_GSUB, offset, out, &length) == 0 && length == count;
+}
+
+bool HasVerticalSubstitution(FT_Face face) {
+  std::uint8_t header[10];
+  if (!ReadGsub(face, 0, header, sizeof header)) return false;
+  const std::uint32_t featureList = Big16(header + 6);
+  std::uint8_t countBytes[2];
+  if (featureList == 0 || !ReadGsub(face, featureList, countBytes, 2)) return false;
+  // A feature record: tag (4 bytes) and the feature's offset (2 bytes).
+  const std::uint32_t size = Big16(countBytes) * 6;
+  if (size == 0) return false;
+  auto records = std::make_unique<std::uint8_t[]>(size);
+  if (!ReadGsub(face, featureList + 2, records.get(), size)) return false;
+  for (std::uint32_t i = 0; i < size; i += 6)
+    if (std::memcmp(&records[i], "vert", 4) == 0 || std::memcmp(&records[i], "vrt2", 4) == 0) return true;
+  return false;
+}
+
 }  // namespace
+
+bool HasVerticalLayout(const std::string& path, long index) {
+  FT_Library lib = Library();
+  FT_Face face = nullptr;
+  if (!lib || FT_New_Face(lib, path.c_str(), index, &face) != 0) return false;
+  const bool vertical = FT_HAS_VERTICAL(face) || HasVerticalSubstitution(face);
+  FT_Done_Face(face);
+  return vertical;
+}
 
 CFreeTypeFace::~CFreeTypeFace() { Release(); }
 

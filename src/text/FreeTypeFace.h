@@ -55,4 +55,8 @@ class CFontBytesCache {
   static void Clear();
 };
 
+// True when face `index` of the font file at `path` can set text vertically: it
+// has vertical metrics or a "vert" or "vrt2" glyph substitution.
+bool HasVerticalLayout(const std::string& path, long index);
+
 }  // namespace virelle

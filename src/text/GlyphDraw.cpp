@@ -10,12 +10,12 @@ namespace {
 struct Target {
   ISurface& surface;
   int left, top, width, height;
-  std::uint8_t* Pixel(int x, int y) const { return surface.GetLine(top + y) + 4 * (left + x); }
+  std::uint8_t* Row(int y) const { return surface.GetLine(top + y) + 4 * left; }
 };
 
 // colour = pass colour x coverage / 256 + old colour x (255 - coverage) / 256
 // alpha  = coverage + (255 - coverage) x old alpha / 256
-void BlendCoverage(std::uint8_t* px, std::uint32_t rgb, unsigned coverage) {
+inline void BlendCoverage(std::uint8_t* px, std::uint32_t rgb, unsigned coverage) {
   const unsigned inverse = 255 - coverage;
   const unsigned b = rgb & 0xFF, g = (rgb >> 8) & 0xFF, r = (rgb >> 16) & 0xFF;
   px[0] = static_cast<std::uint8_t>(b * coverage / 256 + px[0] * inverse / 256);
@@ -24,41 +24,45 @@ void BlendCoverage(std::uint8_t* px, std::uint32_t rgb, unsigned coverage) {
   px[3] = static_cast<std::uint8_t>(coverage + inverse * px[3] / 256);
 }
 
-void SetSolid(std::uint8_t* px, std::uint32_t rgb) {
+inline void SetSolid(std::uint8_t* px, std::uint32_t rgb) {
   px[0] = static_cast<std::uint8_t>(rgb & 0xFF);
   px[1] = static_cast<std::uint8_t>((rgb >> 8) & 0xFF);
   px[2] = static_cast<std::uint8_t>((rgb >> 16) & 0xFF);
   px[3] = 255;
 }
 
-// The glyph's bitmap in `rgb` with its cell placed at (dx, dy) of the area.
+// The glyph's bitmap in `rgb` with its cell placed at (dx, dy) of the area; the
+// parts outside the area are cut off.
 void StampGlyph(const CGlyph& glyph, const Target& t, int dx, int dy, std::uint32_t rgb, bool copyColour) {
   if (!glyph.bitmap) return;
-  for (int row = 0; row < glyph.rows; ++row) {
-    const int y = dy + glyph.yoffset + row;
-    if (y < 0 || y >= t.height) continue;
+  const int x0 = dx + glyph.xoffset;
+  const int y0 = dy + glyph.yoffset;
+  const int firstCol = std::max(0, -x0), endCol = std::min(glyph.width, t.width - x0);
+  const int firstRow = std::max(0, -y0), endRow = std::min(glyph.rows, t.height - y0);
+  for (int row = firstRow; row < endRow; ++row) {
     const std::uint8_t* src = glyph.bitmap + static_cast<std::ptrdiff_t>(row) * glyph.pitch;
-    for (int col = 0; col < glyph.width; ++col) {
-      const int x = dx + glyph.xoffset + col;
-      if (x < 0 || x >= t.width) continue;
-      std::uint8_t* px = t.Pixel(x, y);
-      if (glyph.monochrome) {
-        if (src[col >> 3] & (0x80 >> (col & 7))) SetSolid(px, rgb);
-      } else if (glyph.bytesPerPixel == 4) {
+    std::uint8_t* line = t.Row(y0 + row);
+    auto dst = [line, x0](int col) { return line + 4 * (x0 + col); };
+    if (glyph.monochrome) {
+      for (int col = firstCol; col < endCol; ++col)
+        if (src[col >> 3] & (0x80 >> (col & 7))) SetSolid(dst(col), rgb);
+    } else if (glyph.bytesPerPixel == 4) {
+      for (int col = firstCol; col < endCol; ++col) {
         const std::uint8_t* s = src + 4 * col;
-        if (copyColour) std::copy(s, s + 4, px);
-        else if (s[3]) BlendCoverage(px, rgb, s[3]);
-      } else if (src[col]) {
-        BlendCoverage(px, rgb, src[col]);
+        if (copyColour) std::copy(s, s + 4, dst(col));
+        else if (s[3]) BlendCoverage(dst(col), rgb, s[3]);
       }
+    } else {
+      for (int col = firstCol; col < endCol; ++col)
+        if (src[col]) BlendCoverage(dst(col), rgb, src[col]);
     }
   }
 }
 
 void Bar(const Target& t, int row, int thickness, int dy, std::uint32_t rgb) {
-  for (int y = row + dy; y < row + dy + thickness; ++y) {
-    if (y < 0 || y >= t.height) continue;
-    for (int x = 0; x < t.width; ++x) SetSolid(t.Pixel(x, y), rgb);
+  for (int y = std::max(row + dy, 0); y < std::min(row + dy + thickness, t.height); ++y) {
+    std::uint8_t* dst = t.Row(y);
+    for (int x = 0; x < t.width; ++x) SetSolid(dst + 4 * x, rgb);
   }
 }
 
@@ -71,7 +75,10 @@ void Pass(const CGlyph& glyph, const GlyphPasses& p, const Target& t, int dx, in
 }  // namespace
 
 void DrawGlyphPasses(const CGlyph& glyph, const GlyphPasses& p, ISurface& dst, const IRect& area) {
-  if (dst.GetBytesPerPixel() != 4 || !dst.GetLine(area.GetTop())) return;
+  if (dst.GetBytesPerPixel() != 4 || area.GetWidth() <= 0 || area.GetHeight() <= 0 || area.GetLeft() < 0 ||
+      area.GetLeft() + area.GetWidth() > dst.GetWidth() || !dst.GetLine(area.GetTop()) ||
+      !dst.GetLine(area.GetTop() + area.GetHeight() - 1))
+    return;
   const Target t{dst, area.GetLeft(), area.GetTop(), area.GetWidth(), area.GetHeight()};
   if (p.shadow) {
     const int d = p.outline ? 3 : 1;

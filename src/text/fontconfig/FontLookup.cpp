@@ -88,6 +88,25 @@ bool Match(const std::string& family, bool bold, bool italic, bool kana, SystemF
   return failed;
 }
 
+// Calls `visit` for every font fontconfig lists, in its order; with `lang`, only
+// the fonts that cover that language.
+template <class Visit>
+void ForEachListedFont(const char* lang, Visit visit) {
+  FcConfig* config = Config();
+  if (!config) return;
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern && lang) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_FILE, FC_INDEX, FC_SPACING, FC_FONTFORMAT,
+                                          FC_OUTLINE, nullptr);
+  FcFontSet* fonts = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
+  if (fonts) {
+    for (int i = 0; i < fonts->nfont; ++i) visit(fonts->fonts[i]);
+    FcFontSetDestroy(fonts);
+  }
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+}
+
 }  // namespace
 
 std::vector<std::string> WindowsFaceSubstitutes(const std::string& family) {
@@ -131,22 +150,42 @@ bool FindSystemFont(const std::string& family, bool bold, bool italic, SystemFon
 
 std::vector<std::string> ListSystemFontFamilies() {
   std::set<std::string> names;
-  FcConfig* config = Config();
-  if (!config) return {};
-  FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-  FcFontSet* fonts = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
-  if (fonts) {
-    for (int i = 0; i < fonts->nfont; ++i) {
-      FcChar8* name = nullptr;
-      if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch)
-        names.insert(reinterpret_cast<const char*>(name));
-    }
-    FcFontSetDestroy(fonts);
-  }
-  if (objects) FcObjectSetDestroy(objects);
-  if (pattern) FcPatternDestroy(pattern);
+  ForEachListedFont(nullptr, [&names](FcPattern* font) {
+    FcChar8* name = nullptr;
+    if (FcPatternGetString(font, FC_FAMILY, 0, &name) == FcResultMatch) names.insert(reinterpret_cast<const char*>(name));
+  });
   return {names.begin(), names.end()};
+}
+
+std::vector<InstalledFont> ListJapaneseFonts() {
+  std::vector<InstalledFont> list;
+  ForEachListedFont("ja", [&list](FcPattern* font) {
+    FcChar8* text = nullptr;
+    if (FcPatternGetString(font, FC_FONTFORMAT, 0, &text) != FcResultMatch) return;
+    const std::string format = reinterpret_cast<const char*>(text);
+    if (format != "TrueType" && format != "CFF") return;  // outline fonts only
+    FcBool outline = FcFalse;
+    if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) == FcResultMatch && !outline) return;
+    InstalledFont entry;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &text) == FcResultMatch; ++i) {
+      const std::string family = reinterpret_cast<const char*>(text);
+      if (i == 0) entry.family = entry.japaneseFamily = family;
+      FcChar8* lang = nullptr;
+      if (FcPatternGetString(font, FC_FAMILYLANG, i, &lang) == FcResultMatch &&
+          std::string(reinterpret_cast<const char*>(lang)) == "ja") {
+        entry.japaneseFamily = family;
+        break;
+      }
+    }
+    if (entry.family.empty() || FcPatternGetString(font, FC_FILE, 0, &text) != FcResultMatch) return;
+    entry.file = reinterpret_cast<const char*>(text);
+    FcPatternGetInteger(font, FC_INDEX, 0, &entry.index);
+    int spacing = FC_PROPORTIONAL;
+    FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+    entry.fixedPitch = spacing == FC_DUAL || spacing == FC_MONO || spacing == FC_CHARCELL;
+    list.push_back(std::move(entry));
+  });
+  return list;
 }
 
 void ResetSystemFontLookup() {

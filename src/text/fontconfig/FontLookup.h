@@ -26,6 +26,21 @@ std::vector<std::string> WindowsFaceSubstitutes(const std::string& family);
 // Every installed family name (first name of each font), sorted, without duplicates.
 std::vector<std::string> ListSystemFontFamilies();
 
+// One installed outline font (TrueType or CFF outlines) that covers Japanese.
+struct InstalledFont {
+  std::string family;          // first family name
+  std::string japaneseFamily;  // the family's Japanese name, else `family`
+  std::string file;
+  int index = 0;
+  // Fixed pitch as Windows counts it: fontconfig's mono and char-cell spacing and the
+  // dual width of CJK fonts (half-width Latin beside full-width kana and kanji).
+  bool fixedPitch = false;
+};
+
+// Every installed outline font covering the "ja" language, in fontconfig's listing
+// order (one entry per font file and face index).
+std::vector<InstalledFont> ListJapaneseFonts();
+
 // Forgets remembered matches and reloads the configuration (FONTCONFIG_FILE).
 void ResetSystemFontLookup();
 
