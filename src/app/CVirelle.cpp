@@ -17,6 +17,7 @@
 #include "system/CIni.h"
 #include "text/BacklogTags.h"
 #include "text/CTextSystem.h"
+#include "text/FontFamilies.h"
 
 namespace virelle {
 namespace {
@@ -108,6 +109,7 @@ bool CVirelle::Create() {
   if (platform_.IsHeadless()) script_->Random().seed(platform_.NowMs() / 1000);
   lua_ = std::make_unique<CMainScriptLua>(*script_);
   display_ = RegisterGraphicsTags(*script_, scene_.Graphics());
+  RegisterFontFunctions(script_->VarTag());
   script_->Services().display = display_.get();
   text_ = RegisterTextTags(*script_, scene_.Graphics(), scene_.Files());
   script_->Services().message = text_.get();
