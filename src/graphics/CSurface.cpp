@@ -4,9 +4,25 @@
 
 namespace virelle {
 
+CSurface::CSurface(const CSurface& other) : ISurface(other) { *this = other; }
+
+CSurface& CSurface::operator=(const CSurface& other) {
+  if (this == &other) return *this;
+  width_ = other.width_;
+  height_ = other.height_;
+  format_ = other.format_;
+  options_ = other.options_;
+  pixels_.reset();
+  if (other.pixels_) {
+    pixels_ = AllocateZeroed(GetByteSize());
+    if (pixels_) std::memcpy(pixels_.get(), other.pixels_.get(), GetByteSize());
+    else width_ = height_ = 0;
+  }
+  return *this;
+}
+
 bool CSurface::Create(int width, int height, int format, int options) {
-  pixels_.clear();
-  pixels_.shrink_to_fit();
+  pixels_.reset();
   width_ = width;
   height_ = height;
   format_ = format;
@@ -16,13 +32,18 @@ bool CSurface::Create(int width, int height, int format, int options) {
     width_ = height_ = 0;
     return true;
   }
-  pixels_.assign(GetByteSize(), 0);
+  // A new surface starts out transparent black.
+  pixels_ = AllocateZeroed(GetByteSize());
+  if (!pixels_ && GetByteSize() > 0) {
+    width_ = height_ = 0;
+    return true;
+  }
   return false;
 }
 
 std::uint8_t* CSurface::GetLine(int y) {
-  if (pixels_.empty() || y < 0 || y >= height_) return nullptr;
-  return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(GetPitch());
+  if (!pixels_ || y < 0 || y >= height_) return nullptr;
+  return pixels_.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(GetPitch());
 }
 
 std::uint32_t CSurface::GetPixel(const IPoint& point) {
@@ -39,18 +60,19 @@ std::uint32_t CSurface::GetPixel(const IPoint& point) {
 }
 
 void CSurface::Fill(std::uint32_t value) {
-  if (pixels_.empty()) return;
+  if (!pixels_) return;
+  const std::size_t size = GetByteSize();
   if (GetBytesPerPixel() == 1) {
-    std::memset(pixels_.data(), static_cast<int>(value & 0xFF), pixels_.size());
+    std::memset(pixels_.get(), static_cast<int>(value & 0xFF), size);
     return;
   }
   const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
                                  static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-  for (std::size_t i = 0; i < pixels_.size(); i += 4) std::memcpy(&pixels_[i], bytes, 4);
+  for (std::size_t i = 0; i < size; i += 4) std::memcpy(&pixels_[i], bytes, 4);
 }
 
 void CSurface::Clear() {
-  if (!pixels_.empty()) std::memset(pixels_.data(), 0, pixels_.size());
+  if (pixels_) std::memset(pixels_.get(), 0, GetByteSize());
 }
 
 }  // namespace virelle

@@ -1,8 +1,7 @@
 #pragma once
 // A surface in system memory: rows packed without padding, top row first.
-#include <vector>
-
 #include "graphics/ISurface.h"
+#include "system/ZeroedMemory.h"
 
 namespace virelle {
 
@@ -11,6 +10,12 @@ class CSurface : public ISurface {
   // Largest side and largest pixel buffer a surface accepts; bigger requests fail.
   static constexpr int kMaxSide = 16384;
   static constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
+
+  CSurface() = default;
+  CSurface(const CSurface& other);
+  CSurface& operator=(const CSurface& other);
+  CSurface(CSurface&&) noexcept = default;
+  CSurface& operator=(CSurface&&) noexcept = default;
 
   int GetWidth() const override { return width_; }
   int GetHeight() const override { return height_; }
@@ -32,7 +37,7 @@ class CSurface : public ISurface {
   int GetOptions() const { return options_; }
 
  private:
-  std::vector<std::uint8_t> pixels_;
+  ZeroedBytes pixels_;  // GetByteSize() bytes, null when empty
   int width_ = 0;
   int height_ = 0;
   int format_ = PIXELFORMAT_A8;

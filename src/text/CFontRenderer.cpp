@@ -1,5 +1,6 @@
 #include "text/CFontRenderer.h"
 
+#include <cstring>
 #include <map>
 #include <unordered_map>
 
@@ -50,9 +51,20 @@ std::map<int, std::unique_ptr<CFontRenderer::CAtlas>>& AtlasTable() {
 std::shared_ptr<ISurface> CFontRenderer::CAtlas::NewSurface(int width, int height) {
   if (!factory_) return nullptr;
   std::shared_ptr<ISurface> s = factory_->Create();
-  // Not cleared here: each glyph area is cleared when it is handed out.
+  // Not cleared here: areas are cleared as they are handed out.
   if (!s || s->Create(width, height, PIXELFORMAT_A8R8G8B8, 0)) return nullptr;
   return s;
+}
+
+// Rows below `cleared_` have never been handed out, so whole rows can be cleared
+// the first time an area reaches them: one contiguous sweep per shelf, which also
+// brings the shelf's fresh memory into the cache before its glyphs are drawn,
+// instead of one short, cold row piece per glyph.
+void CFontRenderer::CAtlas::ClearRowsTo(int bottom) {
+  for (; cleared_ < bottom; ++cleared_) {
+    std::uint8_t* row = surface_->GetLine(cleared_);
+    if (row) std::memset(row, 0, static_cast<std::size_t>(surface_->GetPitch()));
+  }
 }
 
 CFontRenderer::CClippedSurface CFontRenderer::CAtlas::Allocate(int width, int height) {
@@ -60,9 +72,14 @@ CFontRenderer::CClippedSurface CFontRenderer::CAtlas::Allocate(int width, int he
   // A glyph too big for a shelf gets a surface of its own.
   if (!fixed_ || width > kAtlasSide || height > kAtlasSide) {
     auto s = NewSurface(width, height);
-    return s ? CClippedSurface{s, CRect(0, 0, width, height, true)} : CClippedSurface{};
+    if (!s) return {};
+    s->Clear();
+    return CClippedSurface{s, CRect(0, 0, width, height, true)};
   }
-  if (!surface_) surface_ = NewSurface(kAtlasSide, kAtlasSide);
+  if (!surface_) {
+    surface_ = NewSurface(kAtlasSide, kAtlasSide);
+    cleared_ = 0;
+  }
   if (x_ + width > kAtlasSide) {
     x_ = 0;
     y_ += shelf_;
@@ -70,10 +87,11 @@ CFontRenderer::CClippedSurface CFontRenderer::CAtlas::Allocate(int width, int he
   }
   if (y_ + height > kAtlasSide) {
     surface_ = NewSurface(kAtlasSide, kAtlasSide);
-    x_ = y_ = shelf_ = 0;
+    x_ = y_ = shelf_ = cleared_ = 0;
   }
   if (!surface_) return {};
   shelf_ = std::max(shelf_, height);
+  ClearRowsTo(y_ + height);
   CClippedSurface out{surface_, CRect(x_, y_, width, height, true)};
   x_ += width;
   return out;
@@ -146,10 +164,6 @@ CFontRenderer::CClippedSurface CFontRenderer::RenderGlyph(std::uint32_t code, st
   const int o = passes.outline ? 1 : 0;
   CClippedSurface area = atlas->Allocate(glyph.advance + s + 2 * o, glyph.height + s + 2 * o);
   if (area.IsEmpty()) return {};
-  for (int y = 0; y < area.rect.GetHeight(); ++y) {
-    std::uint8_t* row = area.surface->GetLine(area.rect.GetTop() + y);
-    if (row) std::fill_n(row + 4 * area.rect.GetLeft(), 4 * area.rect.GetWidth(), std::uint8_t{0});
-  }
   if (!passes.blank || passes.underline || passes.strikeout) DrawGlyphPasses(glyph, passes, *area.surface, area.rect);
   GlyphCache()[key] = area;
   return area;

@@ -45,7 +45,7 @@ class CFontRenderer {
     // fixedSize false: every glyph gets a surface of its own size.
     CAtlas(std::shared_ptr<ISurfaceFactory> factory, bool fixedSize)
         : factory_(std::move(factory)), fixed_(fixedSize) {}
-    // An area of width x height; empty on failure.
+    // A cleared (transparent) area of width x height; empty on failure.
     CClippedSurface Allocate(int width, int height);
     int GetX() const { return x_; }
     int GetY() const { return y_; }
@@ -53,6 +53,7 @@ class CFontRenderer {
 
    private:
     std::shared_ptr<ISurface> NewSurface(int width, int height);
+    void ClearRowsTo(int bottom);
 
     std::shared_ptr<ISurfaceFactory> factory_;
     bool fixed_;
@@ -60,6 +61,7 @@ class CFontRenderer {
     int x_ = 0;
     int y_ = 0;
     int shelf_ = 0;
+    int cleared_ = 0;  // rows of surface_ cleared so far, from the top
   };
 
   // The three sources are made here; `loader` decodes .rft glyph images.

@@ -148,6 +148,43 @@ TEST(Atlas, ShelvesWrapAndAFullAtlasStartsAFreshSurface) {
   EXPECT_EQ(huge.surface->GetWidth(), 600);
 }
 
+// Surfaces that come out of Create full of opaque white.
+struct DirtySurfaces : ISurfaceFactory {
+  struct Dirty : CSurface {
+    bool Create(int width, int height, int format, int options) override {
+      if (CSurface::Create(width, height, format, options)) return true;
+      Fill(0xFFFFFFFFu);
+      return false;
+    }
+  };
+  std::shared_ptr<ISurface> Create() override { return std::make_shared<Dirty>(); }
+};
+
+// Every area is transparent when handed out, and handing out later areas (taller
+// ones on the same shelf, the next shelf, a fresh surface) leaves earlier ones alone.
+TEST(Atlas, AreasComeOutClearedAndLaterAreasLeaveEarlierOnesAlone) {
+  for (bool fixed : {true, false}) {
+    CFontRenderer::CAtlas atlas(std::make_shared<DirtySurfaces>(), fixed);
+    std::vector<CFontRenderer::CClippedSurface> areas;
+    for (auto [w, h] : {std::pair{300, 10}, {200, 25}, {100, 5}, {512, 480}, {40, 40}}) {
+      auto a = atlas.Allocate(w, h);
+      ASSERT_FALSE(a.IsEmpty());
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          ASSERT_EQ(a.surface->GetPixel(CPoint(a.rect.GetLeft() + x, a.rect.GetTop() + y)), 0u) << w << "x" << h;
+      for (int y = 0; y < h; ++y)  // mark the area as a drawn glyph
+        std::fill_n(a.surface->GetLine(a.rect.GetTop() + y) + 4 * a.rect.GetLeft(), 4 * w, std::uint8_t{0x5A});
+      areas.push_back(a);
+    }
+    for (const auto& a : areas) {
+      const IRect& r = a.rect;
+      for (int y = r.GetTop(); y < r.GetTop() + r.GetHeight(); ++y)
+        for (int x = r.GetLeft(); x < r.GetLeft() + r.GetWidth(); ++x)
+          ASSERT_EQ(a.surface->GetPixel(CPoint(x, y)), 0x5A5A5A5Au) << "fixed " << fixed << " at " << x << "," << y;
+    }
+  }
+}
+
 std::uint32_t Px(ISurface& s, int x, int y) { return s.GetPixel(CPoint(x, y)); }
 
 TEST(GlyphPasses, CoverageBlendShadowOutlineAndBars) {
