@@ -35,6 +35,12 @@ struct Sse2Ops {
   static V Sub32(V a, V b) { return _mm_sub_epi32(a, b); }
   static V Mullo16(V a, V b) { return _mm_mullo_epi16(a, b); }
   static V Mulhi16(V a, V b) { return _mm_mulhi_epi16(a, b); }
+  static V Mulhiu16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+  // The 8 bytes at each of p[2h], p[2h + 1], in that order.
+  static V LoadPairs(const std::uint8_t* const* p, int h) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[2 * h])),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[2 * h + 1])));
+  }
   template <int N> static V Slli16(V a) { return _mm_slli_epi16(a, N); }
   template <int N> static V Srli16(V a) { return _mm_srli_epi16(a, N); }
   template <int N> static V Srli32(V a) { return _mm_srli_epi32(a, N); }
@@ -76,6 +82,12 @@ struct Avx2Ops {
   VIRELLE_AVX2 static V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
   VIRELLE_AVX2 static V Mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
   VIRELLE_AVX2 static V Mulhi16(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+  VIRELLE_AVX2 static V Mulhiu16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+  // The 8 bytes at each of p[2h], p[2h + 1] in the low lane and at p[4 + 2h],
+  // p[5 + 2h] in the high lane: whole-lane operations then keep pixels in order.
+  VIRELLE_AVX2 static V LoadPairs(const std::uint8_t* const* p, int h) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(Sse2Ops::LoadPairs(p, h)), Sse2Ops::LoadPairs(p + 4, h), 1);
+  }
   template <int N> VIRELLE_AVX2 static V Slli16(V a) { return _mm256_slli_epi16(a, N); }
   template <int N> VIRELLE_AVX2 static V Srli16(V a) { return _mm256_srli_epi16(a, N); }
   template <int N> VIRELLE_AVX2 static V Srli32(V a) { return _mm256_srli_epi32(a, N); }

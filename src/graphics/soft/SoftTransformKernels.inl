@@ -1,0 +1,117 @@
+// The wide bilinear sampling loop, written once for any vector width. Included by
+// SoftTransformSimd.cpp inside a namespace that names the instruction set as
+// `Ops`, with VIRELLE_SIMD_TARGET set to the matching target attribute.
+//
+// Each output byte is the sum of four terms (s * w) >> 8 (s a source byte, w <= 256
+// an 8-bit-precision weight). With s unpacked into the high byte of a 16-bit lane,
+// mulhi_epu16(s << 8, w) == floor(s w / 256) exactly, and the sum never exceeds 255.
+//
+// A block is Ops::kPixels pixels. Positions travel as 32-bit lanes (pixel k of the
+// block in lane k): every sampled position lies within a source of at most
+// kMaxWideSide pixels a side, and a whole block's step fits.
+
+using V = Ops::V;
+
+constexpr std::int64_t kMaxWideStep = std::int64_t{1} << 27;
+// How far ahead (in pixels) the source is fetched into the cache: a rotated copy
+// walks across source rows, which the processor does not foresee.
+constexpr int kFetchAhead = 128;
+
+// The 16.16 positions of the block's pixels: start + k step in lane k.
+VIRELLE_SIMD_TARGET inline V Positions(std::int64_t start, std::int64_t step) {
+  std::int32_t lanes[Ops::kPixels];
+  for (int k = 0; k < Ops::kPixels; ++k) lanes[k] = static_cast<std::int32_t>(start + k * step);
+  return Ops::Load(reinterpret_cast<const std::uint8_t*>(lanes));
+}
+
+// The four weights of each pixel of the block, spread to suit MixBlock: w[h][k] for
+// the pixel pairs of LoadPairs(·, h) holds [w?0 x 4, w?1 x 4] of the pixel whose
+// neighbours come k-th (k = 0, 1) in each 128-bit lane.
+struct BlockWeights {
+  V top[2][2], bottom[2][2];
+};
+
+VIRELLE_SIMD_TARGET inline BlockWeights Weigh(V px, V py) {
+  const V byteMask = Ops::Set32(255);
+  const V one = Ops::Set16(1);
+  // Fractions (bits 8..15) as 16-bit lanes: [fx of four pixels, fy of them] per 128-bit lane.
+  const V f = Ops::Packs32(Ops::And(Ops::template Srli32<8>(px), byteMask),
+                           Ops::And(Ops::template Srli32<8>(py), byteMask));
+  const V xw = Ops::Unpacklo64(Ops::Sub16(Ops::Set16(255), f), f);  // [255 - fx, fx]
+  const V fy = Ops::Unpackhi64(f, f);
+  // [w00, w10] and [w01, w11] of four pixels: ((255 - fx | fx) (256 - fy | fy + 1) >> 8) + 1.
+  const V upper = Ops::Add16(Ops::template Srli16<8>(Ops::Mullo16(xw, Ops::Sub16(Ops::Set16(256), fy))), one);
+  const V lower = Ops::Add16(Ops::template Srli16<8>(Ops::Mullo16(xw, Ops::Add16(fy, one))), one);
+  BlockWeights w;
+  for (int r = 0; r < 2; ++r) {
+    const V both = r == 0 ? upper : lower;
+    const V pairs = Ops::Unpacklo16(both, Ops::Unpackhi64(both, both));  // w?0, w?1 of pixel 0, 1, 2, 3
+    const V first = Ops::Unpacklo16(pairs, pairs);
+    const V second = Ops::Unpackhi16(pairs, pairs);
+    V(&out)[2][2] = r == 0 ? w.top : w.bottom;
+    out[0][0] = Ops::Unpacklo32(first, first);
+    out[0][1] = Ops::Unpackhi32(first, first);
+    out[1][0] = Ops::Unpacklo32(second, second);
+    out[1][1] = Ops::Unpackhi32(second, second);
+  }
+  return w;
+}
+
+// The block's samples from its neighbour pairs, top[h] and bottom[h] laid out as
+// LoadPairs(·, h) gives them; `alpha` is ORed in.
+VIRELLE_SIMD_TARGET inline V MixBlock(const V (&top)[2], const V (&bottom)[2], const BlockWeights& w, V alpha) {
+  const V zero = Ops::Zero();
+  V totals[2];
+  for (int h = 0; h < 2; ++h) {
+    const V lo = Ops::Add16(Ops::Mulhiu16(Ops::Unpacklo8(zero, top[h]), w.top[h][0]),
+                            Ops::Mulhiu16(Ops::Unpacklo8(zero, bottom[h]), w.bottom[h][0]));
+    const V hi = Ops::Add16(Ops::Mulhiu16(Ops::Unpackhi8(zero, top[h]), w.top[h][1]),
+                            Ops::Mulhiu16(Ops::Unpackhi8(zero, bottom[h]), w.bottom[h][1]));
+    totals[h] = Ops::Add16(Ops::Unpacklo64(lo, hi), Ops::Unpackhi64(lo, hi));
+  }
+  return Ops::Or(Ops::Packus16(totals[0], totals[1]), alpha);
+}
+
+VIRELLE_SIMD_TARGET inline void FetchAhead(const std::uint8_t* const* rows, std::int64_t qx, std::int64_t qy,
+                                           std::int64_t stepX, std::int64_t stepY) {
+  for (int k = 0; k < Ops::kPixels; k += 4) {
+    const std::int64_t x = qx + (kFetchAhead + k) * stepX, y = qy + (kFetchAhead + k) * stepY;
+    const std::size_t offset = static_cast<std::size_t>(x >> 16) * 4;
+    _mm_prefetch(reinterpret_cast<const char*>(rows[y >> 16] + offset), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(rows[(y >> 16) + 1] + offset), _MM_HINT_T0);
+  }
+}
+
+// Samples n pixels of one row. Pixel k sits at 16.16 position (qx + k stepX,
+// qy + k stepY), already moved back by half a pixel: its neighbours are the
+// pixels (qx >> 16, qy >> 16) and one to the right and below, all inside `rows`.
+// Returns how many pixels it did (whole blocks only); the caller does the rest.
+VIRELLE_SIMD_TARGET int BilinearRowWide(std::uint8_t* dst, const std::uint8_t* const* rows, std::int64_t qx,
+                                        std::int64_t qy, std::int64_t stepX, std::int64_t stepY, int n, bool opaque) {
+  constexpr int kP = Ops::kPixels;
+  if (n < kP || stepX >= kMaxWideStep || stepX <= -kMaxWideStep || stepY >= kMaxWideStep || stepY <= -kMaxWideStep)
+    return 0;
+  V px = Positions(qx, stepX);
+  V py = Positions(qy, stepY);
+  const V blockX = Ops::Set32(static_cast<std::uint32_t>(kP * stepX));
+  const V blockY = Ops::Set32(static_cast<std::uint32_t>(kP * stepY));
+  const V alpha = Ops::Set32(opaque ? 0xFF000000u : 0u);
+  int i = 0;
+  for (; i + kP <= n; i += kP) {
+    if (i + kFetchAhead < n) FetchAhead(rows, qx, qy, stepX, stepY);
+    const std::uint8_t* top[kP];
+    const std::uint8_t* bottom[kP];
+    for (int k = 0; k < kP; ++k, qx += stepX, qy += stepY) {
+      const std::size_t x = static_cast<std::size_t>(qx >> 16) * 4;
+      const std::int64_t y = qy >> 16;
+      top[k] = rows[y] + x;
+      bottom[k] = rows[y + 1] + x;
+    }
+    const V t[2] = {Ops::LoadPairs(top, 0), Ops::LoadPairs(top, 1)};
+    const V b[2] = {Ops::LoadPairs(bottom, 0), Ops::LoadPairs(bottom, 1)};
+    Ops::Store(dst + 4 * i, MixBlock(t, b, Weigh(px, py), alpha));
+    px = Ops::Add32(px, blockX);
+    py = Ops::Add32(py, blockY);
+  }
+  return i;
+}
