@@ -53,6 +53,8 @@ struct Sse2Ops {
   // Every 16-bit lane takes the value of the fourth lane of its group of four
   // (the alpha of the pixel the lane belongs to).
   static V BroadcastLane3(V a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF); }
+  // 16-bit lane K in lanes 0..3 and lane K + 4 in lanes 4..7 (K = 0..3).
+  template <int K> static V SpreadPair(V a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, K * 0x55), K * 0x55); }
 };
 
 #define VIRELLE_AVX2 __attribute__((target("avx2")))
@@ -99,6 +101,11 @@ struct Avx2Ops {
   VIRELLE_AVX2 static V CmpEq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
   VIRELLE_AVX2 static V BroadcastLane3(V a) {
     return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xFF), 0xFF);
+  }
+  template <int K> VIRELLE_AVX2 static V SpreadPair(V a) {
+    constexpr char lo = 2 * K, hi = 2 * K + 1, lo4 = 2 * K + 8, hi4 = 2 * K + 9;
+    return _mm256_shuffle_epi8(a, _mm256_setr_epi8(lo, hi, lo, hi, lo, hi, lo, hi, lo4, hi4, lo4, hi4, lo4, hi4, lo4, hi4,
+                                                   lo, hi, lo, hi, lo, hi, lo, hi, lo4, hi4, lo4, hi4, lo4, hi4, lo4, hi4));
   }
 };
 

@@ -208,33 +208,23 @@ bool BuildTransformedCopy(const TransformSource& source, const CMatrix2D& invers
   const bool wide = areaW <= kMaxWideSide && areaH <= kMaxWideSide;
   const int width = bounds.GetWidth();
   const std::int64_t areaRight = std::int64_t{areaW} << 16, areaBottom = std::int64_t{areaH} << 16;
-  struct RowPlan {
-    std::int64_t u, v;     // the position pixel 0 samples; pixel i samples (u + i stepU, v + i stepV)
-    Span inside, blended;  // the pixels inside the area; of those, the ones sampled bilinearly
-  };
-  std::vector<RowPlan> plans(static_cast<std::size_t>(bounds.GetHeight()));
   for (int j = 0; j < bounds.GetHeight(); ++j) {
     float fx, fy;
     inverse.TransformPoint(static_cast<float>(bounds.GetLeft()) + 0.5f,
                            static_cast<float>(bounds.GetTop() + j) + 0.5f, fx, fy);
-    RowPlan& plan = plans[static_cast<std::size_t>(j)];
-    plan.u = fixed(fx);
-    plan.v = fixed(fy);
-    // Inside: the position lies in the area; bilinear: its four neighbours do.
-    plan.inside = IndexSpan(plan.u, stepU, 0, areaRight, width).Within(IndexSpan(plan.v, stepV, 0, areaBottom, width));
-    plan.blended = Span{plan.inside.last, plan.inside.last};
+    // Pixel i samples (u + i stepU, v + i stepV). Inside: the pixels whose position
+    // lies in the area; of those, blended: the pixels whose four neighbours do.
+    const std::int64_t u = fixed(fx);
+    const std::int64_t v = fixed(fy);
+    const Span inside = IndexSpan(u, stepU, 0, areaRight, width).Within(IndexSpan(v, stepV, 0, areaBottom, width));
+    Span blended{inside.last, inside.last};
     if (bilinear && areaW >= 2 && areaH >= 2) {
-      const Span b = IndexSpan(plan.u, stepU, 0x8000, areaRight - 0x8000, width)
-                         .Within(IndexSpan(plan.v, stepV, 0x8000, areaBottom - 0x8000, width))
-                         .Within(plan.inside);
-      if (!b.Empty()) plan.blended = b;
+      const Span b = IndexSpan(u, stepU, 0x8000, areaRight - 0x8000, width)
+                         .Within(IndexSpan(v, stepV, 0x8000, areaBottom - 0x8000, width))
+                         .Within(inside);
+      if (!b.Empty()) blended = b;
     }
-  }
-  for (int j = 0; j < bounds.GetHeight(); ++j) {
-    const RowPlan& plan = plans[static_cast<std::size_t>(j)];
     std::uint8_t* dst = out.GetLine(j);
-    const Span inside = plan.inside, blended = plan.blended;
-    const std::int64_t u = plan.u, v = plan.v;
     for (int i = inside.first; i < blended.first; ++i) sampler.Nearest(dst + 4 * i, u + i * stepU, v + i * stepV);
     BilinearRun(sampler, dst + 4 * blended.first, u + blended.first * stepU - 0x8000,
                 v + blended.first * stepV - 0x8000, stepU, stepV, blended.last - blended.first, wide, usable);

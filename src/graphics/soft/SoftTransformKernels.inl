@@ -26,7 +26,8 @@ VIRELLE_SIMD_TARGET inline V Positions(std::int64_t start, std::int64_t step) {
 
 // The four weights of each pixel of the block, spread to suit MixBlock: w[h][k] for
 // the pixel pairs of LoadPairs(·, h) holds [w?0 x 4, w?1 x 4] of the pixel whose
-// neighbours come k-th (k = 0, 1) in each 128-bit lane.
+// neighbours come k-th (k = 0, 1) in each 128-bit lane, that is pixel 2 h + k of
+// the lane's four.
 struct BlockWeights {
   V top[2][2], bottom[2][2];
 };
@@ -43,17 +44,14 @@ VIRELLE_SIMD_TARGET inline BlockWeights Weigh(V px, V py) {
   const V upper = Ops::Add16(Ops::template Srli16<8>(Ops::Mullo16(xw, Ops::Sub16(Ops::Set16(256), fy))), one);
   const V lower = Ops::Add16(Ops::template Srli16<8>(Ops::Mullo16(xw, Ops::Add16(fy, one))), one);
   BlockWeights w;
-  for (int r = 0; r < 2; ++r) {
-    const V both = r == 0 ? upper : lower;
-    const V pairs = Ops::Unpacklo16(both, Ops::Unpackhi64(both, both));  // w?0, w?1 of pixel 0, 1, 2, 3
-    const V first = Ops::Unpacklo16(pairs, pairs);
-    const V second = Ops::Unpackhi16(pairs, pairs);
-    V(&out)[2][2] = r == 0 ? w.top : w.bottom;
-    out[0][0] = Ops::Unpacklo32(first, first);
-    out[0][1] = Ops::Unpackhi32(first, first);
-    out[1][0] = Ops::Unpacklo32(second, second);
-    out[1][1] = Ops::Unpackhi32(second, second);
-  }
+  w.top[0][0] = Ops::template SpreadPair<0>(upper);
+  w.top[0][1] = Ops::template SpreadPair<1>(upper);
+  w.top[1][0] = Ops::template SpreadPair<2>(upper);
+  w.top[1][1] = Ops::template SpreadPair<3>(upper);
+  w.bottom[0][0] = Ops::template SpreadPair<0>(lower);
+  w.bottom[0][1] = Ops::template SpreadPair<1>(lower);
+  w.bottom[1][0] = Ops::template SpreadPair<2>(lower);
+  w.bottom[1][1] = Ops::template SpreadPair<3>(lower);
   return w;
 }
 
