@@ -70,14 +70,18 @@ VIRELLE_SIMD_TARGET inline V MixBlock(const V (&top)[2], const V (&bottom)[2], c
   return Ops::Or(Ops::Packus16(totals[0], totals[1]), alpha);
 }
 
+// The prefetch is an asm statement: GCC 12 deletes __builtin_prefetch and
+// _mm_prefetch here as dead code.
+VIRELLE_SIMD_TARGET inline void FetchNeighbours(const std::uint8_t* const* rows, std::int64_t x, std::int64_t y) {
+  const std::size_t offset = static_cast<std::size_t>(x >> 16) * 4;
+  asm volatile("prefetcht0 %0" : : "m"(*(rows[y >> 16] + offset)));
+  asm volatile("prefetcht0 %0" : : "m"(*(rows[(y >> 16) + 1] + offset)));
+}
+
 VIRELLE_SIMD_TARGET inline void FetchAhead(const std::uint8_t* const* rows, std::int64_t qx, std::int64_t qy,
                                            std::int64_t stepX, std::int64_t stepY) {
-  for (int k = 0; k < Ops::kPixels; k += 4) {
-    const std::int64_t x = qx + (kFetchAhead + k) * stepX, y = qy + (kFetchAhead + k) * stepY;
-    const std::size_t offset = static_cast<std::size_t>(x >> 16) * 4;
-    _mm_prefetch(reinterpret_cast<const char*>(rows[y >> 16] + offset), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(rows[(y >> 16) + 1] + offset), _MM_HINT_T0);
-  }
+  FetchNeighbours(rows, qx + kFetchAhead * stepX, qy + kFetchAhead * stepY);
+  if constexpr (Ops::kPixels > 4) FetchNeighbours(rows, qx + (kFetchAhead + 4) * stepX, qy + (kFetchAhead + 4) * stepY);
 }
 
 // Samples n pixels of one row. Pixel k sits at 16.16 position (qx + k stepX,
