@@ -1,5 +1,5 @@
 // The wide blend loops, written once for any vector width. Included by
-// SoftBlendSimd.cpp inside a namespace that names the instruction set as `Ops`,
+// SoftWide.cpp inside a namespace that names the instruction set as `Ops`,
 // with VIRELLE_SIMD_TARGET set to the matching target attribute. No includes of
 // its own: the including file brings them.
 //

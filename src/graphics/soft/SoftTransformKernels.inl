@@ -1,5 +1,5 @@
 // The wide bilinear sampling loop, written once for any vector width. Included by
-// SoftTransformSimd.cpp inside a namespace that names the instruction set as
+// SoftWide.cpp inside a namespace that names the instruction set as
 // `Ops`, with VIRELLE_SIMD_TARGET set to the matching target attribute.
 //
 // Each output byte is the sum of four terms (s * w) >> 8 (s a source byte, w <= 256

@@ -1,6 +1,6 @@
-// The wide bilinear sampling loop for SSE2 and, chosen at run time, AVX2: the same
-// loop body compiled once per instruction set, plus an AVX2 loop that gathers
-// the neighbours of a source with evenly spaced rows.
+// The wide blend and sampling loops for SSE2 and, chosen at run time, AVX2: the
+// same loop bodies compiled once per instruction set, plus an AVX2 loop that
+// gathers the neighbours of a source with evenly spaced rows.
 #include "graphics/soft/SoftSimd.h"
 
 #if VIRELLE_SOFT_X86
@@ -8,12 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "graphics/IDisplayObject.h"
+#include "graphics/soft/SoftBlendWide.h"
 #include "graphics/soft/SoftSimdOps.h"
 #include "graphics/soft/SoftTransformWide.h"
 
 namespace virelle::soft::sse2 {
 using Ops = Sse2Ops;
 #define VIRELLE_SIMD_TARGET
+#include "graphics/soft/SoftBlendKernels.inl"
 #include "graphics/soft/SoftTransformKernels.inl"
 #undef VIRELLE_SIMD_TARGET
 }  // namespace virelle::soft::sse2
@@ -21,6 +24,7 @@ using Ops = Sse2Ops;
 namespace virelle::soft::avx2 {
 using Ops = Avx2Ops;
 #define VIRELLE_SIMD_TARGET VIRELLE_AVX2
+#include "graphics/soft/SoftBlendKernels.inl"
 #include "graphics/soft/SoftTransformKernels.inl"
 #undef VIRELLE_SIMD_TARGET
 
