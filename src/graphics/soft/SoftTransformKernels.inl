@@ -14,7 +14,8 @@ using V = Ops::V;
 
 constexpr std::int64_t kMaxWideStep = std::int64_t{1} << 27;
 // How far ahead (in pixels) the source is fetched into the cache: a rotated copy
-// walks across source rows, which the processor does not foresee.
+// walks across source rows, which the processor does not foresee. Only pixels of
+// the run being sampled are fetched, so every address is inside the source.
 constexpr int kFetchAhead = 128;
 
 // The 16.16 positions of the block's pixels: start + k step in lane k.
@@ -100,7 +101,7 @@ VIRELLE_SIMD_TARGET int BilinearRowWide(std::uint8_t* dst, const std::uint8_t* c
   const V alpha = Ops::Set32(opaque ? 0xFF000000u : 0u);
   int i = 0;
   for (; i + kP <= n; i += kP) {
-    if (i + kFetchAhead < n) FetchAhead(rows, qx, qy, stepX, stepY);
+    if (i + kFetchAhead + kP <= n) FetchAhead(rows, qx, qy, stepX, stepY);
     const std::uint8_t* top[kP];
     const std::uint8_t* bottom[kP];
     for (int k = 0; k < kP; ++k, qx += stepX, qy += stepY) {

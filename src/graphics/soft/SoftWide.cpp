@@ -47,7 +47,7 @@ VIRELLE_AVX2 int BilinearRowGather(std::uint8_t* dst, const std::uint8_t* const*
   const auto* lower = reinterpret_cast<const long long*>(rows[0] + pitch);
   int i = 0;
   for (; i + kP <= n; i += kP, qx += kP * stepX, qy += kP * stepY) {
-    if (i + kFetchAhead < n) FetchAhead(rows, qx, qy, stepX, stepY);
+    if (i + kFetchAhead + kP <= n) FetchAhead(rows, qx, qy, stepX, stepY);
     const V offsets = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(py, 16), pitches),
                                        _mm256_slli_epi32(_mm256_srli_epi32(px, 16), 2));
     const V ordered = _mm256_permutevar8x32_epi32(offsets, order);

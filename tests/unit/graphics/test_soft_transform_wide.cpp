@@ -117,6 +117,7 @@ TEST(SoftTransformWide, EveryLevelMatchesPerPixelMapping) {
       {"mask, nearest", 32, 20, PIXELFORMAT_A8R8G8B8, 15, 1.5f, 1.5f, whole, true, false, false},
       {"nearest", 40, 25, PIXELFORMAT_A8R8G8B8, 30, 1.7f, 0.9f, whole, false, false, false},
       {"shrunk", 90, 70, PIXELFORMAT_A8R8G8B8, 12, 0.3f, 0.45f, whole, false, true, false},
+      {"long rows, slight turn", 600, 6, PIXELFORMAT_A8R8G8B8, 0.5f, 1.0f, 1.0f, whole, false, true, false},
       {"uneven rows", 61, 37, PIXELFORMAT_A8R8G8B8, 10, 1.25f, 0.75f, whole, false, true, true},
       {"uneven rows, mask", 33, 29, PIXELFORMAT_X8R8G8B8, 200, 1.1f, 2.2f, whole, true, true, true},
   };
