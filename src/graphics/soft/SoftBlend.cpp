@@ -97,7 +97,7 @@ void BlendRow24With(std::uint8_t* d, const std::uint8_t* s, int n, int mode, int
         return;
       default:
         if constexpr (std::is_same_v<Keep, KeepAll>) {
-          std::memcpy(d, s, static_cast<std::size_t>(n) * 4);
+          if (n > 0) std::memcpy(d, s, static_cast<std::size_t>(n) * 4);
         } else {
           for (int i = 0; i < n; ++i)
             if (all(s + 4 * i)) std::memcpy(d + 4 * i, s + 4 * i, 4);
