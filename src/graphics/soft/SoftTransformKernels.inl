@@ -25,12 +25,12 @@ VIRELLE_SIMD_TARGET inline V Positions(std::int64_t start, std::int64_t step) {
   return Ops::Load(reinterpret_cast<const std::uint8_t*>(lanes));
 }
 
-// The four weights of each pixel of the block, spread to suit MixBlock: w[h][k] for
-// the pixel pairs of LoadPairs(·, h) holds [w?0 x 4, w?1 x 4] of the pixel whose
-// neighbours come k-th (k = 0, 1) in each 128-bit lane, that is pixel 2 h + k of
-// the lane's four.
+// The four weights of each pixel of the block, spread to suit MixHalf: topHK for
+// the pixel pairs of LoadPairs(·, H) holds [w00 x 4, w10 x 4] of the pixel whose
+// neighbours come K-th (K = 0, 1) in each 128-bit lane, that is pixel 2 H + K of
+// the lane's four; bottomHK holds [w01 x 4, w11 x 4].
 struct BlockWeights {
-  V top[2][2], bottom[2][2];
+  V top00, top01, top10, top11, bottom00, bottom01, bottom10, bottom11;
 };
 
 VIRELLE_SIMD_TARGET inline BlockWeights Weigh(V px, V py) {
@@ -44,31 +44,30 @@ VIRELLE_SIMD_TARGET inline BlockWeights Weigh(V px, V py) {
   // [w00, w10] and [w01, w11] of four pixels: ((255 - fx | fx) (256 - fy | fy + 1) >> 8) + 1.
   const V upper = Ops::Add16(Ops::template Srli16<8>(Ops::Mullo16(xw, Ops::Sub16(Ops::Set16(256), fy))), one);
   const V lower = Ops::Add16(Ops::template Srli16<8>(Ops::Mullo16(xw, Ops::Add16(fy, one))), one);
-  BlockWeights w;
-  w.top[0][0] = Ops::template SpreadPair<0>(upper);
-  w.top[0][1] = Ops::template SpreadPair<1>(upper);
-  w.top[1][0] = Ops::template SpreadPair<2>(upper);
-  w.top[1][1] = Ops::template SpreadPair<3>(upper);
-  w.bottom[0][0] = Ops::template SpreadPair<0>(lower);
-  w.bottom[0][1] = Ops::template SpreadPair<1>(lower);
-  w.bottom[1][0] = Ops::template SpreadPair<2>(lower);
-  w.bottom[1][1] = Ops::template SpreadPair<3>(lower);
-  return w;
+  return {Ops::template SpreadPair<0>(upper), Ops::template SpreadPair<1>(upper),
+          Ops::template SpreadPair<2>(upper), Ops::template SpreadPair<3>(upper),
+          Ops::template SpreadPair<0>(lower), Ops::template SpreadPair<1>(lower),
+          Ops::template SpreadPair<2>(lower), Ops::template SpreadPair<3>(lower)};
 }
 
-// The block's samples from its neighbour pairs, top[h] and bottom[h] laid out as
-// LoadPairs(·, h) gives them; `alpha` is ORed in.
-VIRELLE_SIMD_TARGET inline V MixBlock(const V (&top)[2], const V (&bottom)[2], const BlockWeights& w, V alpha) {
+// The samples of the pixels whose neighbour pairs are in top and bottom (as
+// LoadPairs gives them), with the weights of the first and second pixel of each
+// 128-bit lane, as 16-bit lanes.
+VIRELLE_SIMD_TARGET inline V MixHalf(V top, V bottom, V topFirst, V topSecond, V bottomFirst, V bottomSecond) {
   const V zero = Ops::Zero();
-  V totals[2];
-  for (int h = 0; h < 2; ++h) {
-    const V lo = Ops::Add16(Ops::Mulhiu16(Ops::Unpacklo8(zero, top[h]), w.top[h][0]),
-                            Ops::Mulhiu16(Ops::Unpacklo8(zero, bottom[h]), w.bottom[h][0]));
-    const V hi = Ops::Add16(Ops::Mulhiu16(Ops::Unpackhi8(zero, top[h]), w.top[h][1]),
-                            Ops::Mulhiu16(Ops::Unpackhi8(zero, bottom[h]), w.bottom[h][1]));
-    totals[h] = Ops::Add16(Ops::Unpacklo64(lo, hi), Ops::Unpackhi64(lo, hi));
-  }
-  return Ops::Or(Ops::Packus16(totals[0], totals[1]), alpha);
+  const V first = Ops::Add16(Ops::Mulhiu16(Ops::Unpacklo8(zero, top), topFirst),
+                             Ops::Mulhiu16(Ops::Unpacklo8(zero, bottom), bottomFirst));
+  const V second = Ops::Add16(Ops::Mulhiu16(Ops::Unpackhi8(zero, top), topSecond),
+                              Ops::Mulhiu16(Ops::Unpackhi8(zero, bottom), bottomSecond));
+  return Ops::Add16(Ops::Unpacklo64(first, second), Ops::Unpackhi64(first, second));
+}
+
+// The block's samples from its neighbour pairs (LoadPairs(·, 0) and (·, 1) of the
+// top and bottom rows); `alpha` is ORed in.
+VIRELLE_SIMD_TARGET inline V MixBlock(V top0, V top1, V bottom0, V bottom1, const BlockWeights& w, V alpha) {
+  const V half0 = MixHalf(top0, bottom0, w.top00, w.top01, w.bottom00, w.bottom01);
+  const V half1 = MixHalf(top1, bottom1, w.top10, w.top11, w.bottom10, w.bottom11);
+  return Ops::Or(Ops::Packus16(half0, half1), alpha);
 }
 
 // The prefetch is an asm statement: GCC 12 deletes __builtin_prefetch and
@@ -110,9 +109,8 @@ VIRELLE_SIMD_TARGET int BilinearRowWide(std::uint8_t* dst, const std::uint8_t* c
       top[k] = rows[y] + x;
       bottom[k] = rows[y + 1] + x;
     }
-    const V t[2] = {Ops::LoadPairs(top, 0), Ops::LoadPairs(top, 1)};
-    const V b[2] = {Ops::LoadPairs(bottom, 0), Ops::LoadPairs(bottom, 1)};
-    Ops::Store(dst + 4 * i, MixBlock(t, b, Weigh(px, py), alpha));
+    Ops::Store(dst + 4 * i, MixBlock(Ops::LoadPairs(top, 0), Ops::LoadPairs(top, 1), Ops::LoadPairs(bottom, 0),
+                                     Ops::LoadPairs(bottom, 1), Weigh(px, py), alpha));
     px = Ops::Add32(px, blockX);
     py = Ops::Add32(py, blockY);
   }

@@ -53,9 +53,9 @@ VIRELLE_AVX2 int BilinearRowGather(std::uint8_t* dst, const std::uint8_t* const*
     const V ordered = _mm256_permutevar8x32_epi32(offsets, order);
     const __m128i first = _mm256_castsi256_si128(ordered);
     const __m128i second = _mm256_extracti128_si256(ordered, 1);
-    const V t[2] = {_mm256_i32gather_epi64(upper, first, 1), _mm256_i32gather_epi64(upper, second, 1)};
-    const V b[2] = {_mm256_i32gather_epi64(lower, first, 1), _mm256_i32gather_epi64(lower, second, 1)};
-    Ops::Store(dst + 4 * i, MixBlock(t, b, Weigh(px, py), alpha));
+    const V top0 = _mm256_i32gather_epi64(upper, first, 1), top1 = _mm256_i32gather_epi64(upper, second, 1);
+    const V bottom0 = _mm256_i32gather_epi64(lower, first, 1), bottom1 = _mm256_i32gather_epi64(lower, second, 1);
+    Ops::Store(dst + 4 * i, MixBlock(top0, top1, bottom0, bottom1, Weigh(px, py), alpha));
     px = Ops::Add32(px, blockX);
     py = Ops::Add32(py, blockY);
   }
