@@ -7,6 +7,21 @@ namespace virelle {
 bool CSurface::Create(int width, int height, int format, int options) {
   pixels_.clear();
   pixels_.shrink_to_fit();
+  if (SetShape(width, height, format, options)) return true;
+  pixels_.assign(GetByteSize(), 0);
+  return false;
+}
+
+bool CSurface::Recreate(int width, int height, int format, int options) {
+  if (SetShape(width, height, format, options)) {
+    pixels_.clear();
+    return true;
+  }
+  pixels_.resize(GetByteSize());
+  return false;
+}
+
+bool CSurface::SetShape(int width, int height, int format, int options) {
   width_ = width;
   height_ = height;
   format_ = format;
@@ -16,7 +31,6 @@ bool CSurface::Create(int width, int height, int format, int options) {
     width_ = height_ = 0;
     return true;
   }
-  pixels_.assign(GetByteSize(), 0);
   return false;
 }
 

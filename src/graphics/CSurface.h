@@ -15,6 +15,9 @@ class CSurface : public ISurface {
   int GetWidth() const override { return width_; }
   int GetHeight() const override { return height_; }
   bool Create(int width, int height, int format, int options) override;
+  // Like Create, but keeps the pixel buffer when it is large enough and leaves the
+  // pixels as they are: for callers that write every pixel.
+  bool Recreate(int width, int height, int format, int options);
   int GetFormat() const override { return format_; }
   int GetBytesPerPixel() const override { return format_ == PIXELFORMAT_A8 ? 1 : 4; }
   int GetPitch() const override { return GetBytesPerPixel() * width_; }
@@ -32,6 +35,9 @@ class CSurface : public ISurface {
   int GetOptions() const { return options_; }
 
  private:
+  // Sets the size and format; true (with an empty shape) when they are not allowed.
+  bool SetShape(int width, int height, int format, int options);
+
   std::vector<std::uint8_t> pixels_;
   int width_ = 0;
   int height_ = 0;

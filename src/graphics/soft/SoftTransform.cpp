@@ -1,6 +1,7 @@
 #include "graphics/soft/SoftTransform.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <vector>
 
@@ -164,13 +165,19 @@ bool BuildTransformedCopy(const TransformSource& source, const CMatrix2D& invers
   ISurface& image = *source.image;
   const bool imageHasAlpha = image.GetFormat() == PIXELFORMAT_A8R8G8B8;
   const int format = keepOpaque ? PIXELFORMAT_X8R8G8B8 : PIXELFORMAT_A8R8G8B8;
-  // A new surface is all zero: the pixels outside the image are left as they are.
-  if (out.Create(bounds.GetWidth(), bounds.GetHeight(), format, 0)) return true;
+  // The copy's buffer may be an earlier copy's: every pixel is written below, the
+  // ones outside the image as transparent black.
+  if (out.Recreate(bounds.GetWidth(), bounds.GetHeight(), format, 0)) return true;
+  const int width = bounds.GetWidth();
+  if (width == 0 || bounds.GetHeight() == 0) return false;
   const int areaW = source.area.GetWidth();
   const int areaH = source.area.GetHeight();
   const int areaX = source.area.GetLeft();
   const int areaY = source.area.GetTop();
-  if (areaW <= 0 || areaH <= 0) return false;
+  if (areaW <= 0 || areaH <= 0) {
+    for (int j = 0; j < bounds.GetHeight(); ++j) std::memset(out.GetLine(j), 0, static_cast<std::size_t>(width) * 4);
+    return false;
+  }
 
   image.Lock();
   if (source.mask) source.mask->Lock();
@@ -205,7 +212,6 @@ bool BuildTransformedCopy(const TransformSource& source, const CMatrix2D& invers
   const RowSampler sampler{rows, maskRows, imageHasAlpha, static_cast<int>(pitch)};
   const SimdLevel usable = UsableSimdLevel(level);
   const bool wide = areaW <= kMaxWideSide && areaH <= kMaxWideSide;
-  const int width = bounds.GetWidth();
   const std::int64_t areaRight = std::int64_t{areaW} << 16, areaBottom = std::int64_t{areaH} << 16;
   for (int j = 0; j < bounds.GetHeight(); ++j) {
     float fx, fy;
@@ -224,6 +230,8 @@ bool BuildTransformedCopy(const TransformSource& source, const CMatrix2D& invers
       if (!b.Empty()) blended = b;
     }
     std::uint8_t* dst = out.GetLine(j);
+    std::memset(dst, 0, static_cast<std::size_t>(inside.first) * 4);
+    std::memset(dst + 4 * inside.last, 0, static_cast<std::size_t>(width - inside.last) * 4);
     for (int i = inside.first; i < blended.first; ++i) sampler.Nearest(dst + 4 * i, u + i * stepU, v + i * stepV);
     BilinearRun(sampler, dst + 4 * blended.first, u + blended.first * stepU - 0x8000,
                 v + blended.first * stepV - 0x8000, stepU, stepV, blended.last - blended.first, wide, usable);

@@ -142,7 +142,10 @@ TEST(SoftTransformWide, EveryLevelMatchesPerPixelMapping) {
     Reference(source, inverse, bounds, c.bilinear, expected);
     for (SimdLevel level : {SimdLevel::kScalar, SimdLevel::kSse2, SimdLevel::kAvx2}) {
       if (UsableSimdLevel(level) != level) continue;
+      // The buffer of an earlier, larger copy, full of other pixels: every pixel is written again.
       CSurface out;
+      ASSERT_FALSE(out.Create(bounds.GetWidth() + 3, bounds.GetHeight() + 2, PIXELFORMAT_A8R8G8B8, 0));
+      for (int y = 0; y < out.GetHeight(); ++y) std::fill_n(out.GetLine(y), out.GetWidth() * 4, std::uint8_t{0xA5});
       ASSERT_FALSE(BuildTransformedCopy(source, inverse, bounds, c.bilinear, false, out, level)) << c.name;
       ASSERT_EQ(out.GetWidth(), bounds.GetWidth());
       ASSERT_EQ(out.GetHeight(), bounds.GetHeight());
