@@ -57,11 +57,11 @@ class CCountingParser : public virelle::CScriptParser {
   std::size_t count = 0;
 
  protected:
-  bool OnText(std::string) override { return ++count, false; }
-  bool OnLabel(std::string) override { return ++count, false; }
-  bool OnTag(std::string, Attributes) override { return ++count, false; }
-  bool OnLineTag(std::string, Arguments) override { return ++count, false; }
-  bool OnError(std::string) override { return ++count, false; }
+  bool OnText(std::string_view) override { return ++count, false; }
+  bool OnLabel(std::string_view) override { return ++count, false; }
+  bool OnTag(std::string_view, Attributes&) override { return ++count, false; }
+  bool OnLineTag(std::string_view, Arguments&) override { return ++count, false; }
+  bool OnError(std::string_view) override { return ++count, false; }
 };
 
 // Process CPU time per run: the machine is shared, so wall time would mostly measure

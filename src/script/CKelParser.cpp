@@ -1,5 +1,6 @@
 #include "script/CKelParser.h"
 
+#include <algorithm>
 #include <map>
 
 #include "encoding/LocalText.h"
@@ -83,38 +84,73 @@ const std::vector<std::string>* CKelParser::RequiredAttributes(std::string_view 
   return it == table.end() ? nullptr : &it->second;
 }
 
+bool CKelParser::Parse(std::string_view text) {
+  Reserve(text.size());
+  return CScriptParser::Parse(text);
+}
+
+void CKelParser::Reserve(std::size_t bytes) {
+  // Typical scenarios hold one block per 30 to 40 bytes.
+  const std::size_t estimate = bytes / 32;
+  if (blocks_.empty()) blocks_.reserve(estimate);
+  if (!store_ || store_->chunks.empty()) nextChunk_ = std::max(nextChunk_, estimate);
+}
+
+CScriptBlock& CKelParser::NewBlock() {
+  constexpr std::size_t kMinChunk = 16;
+  constexpr std::size_t kMaxChunk = 8192;
+  if (!store_) store_ = std::make_shared<CBlockStore>();
+  std::vector<std::vector<CScriptBlock>>& chunks = store_->chunks;
+  if (chunks.empty() || chunks.back().size() == chunks.back().capacity()) {
+    const std::size_t size = std::clamp(nextChunk_, kMinChunk, kMaxChunk);
+    chunks.emplace_back().reserve(size);
+    nextChunk_ = size * 2;
+  }
+  // Within its capacity a chunk never reallocates, so the block stays where it is.
+  CScriptBlock& block = chunks.back().emplace_back();
+  blocks_.emplace_back(store_, &block);
+  return block;
+}
+
 void CKelParser::Append(int type, std::string name, Attributes attributes) {
-  blocks_.push_back(std::make_shared<CScriptBlock>(type, GetLine(), std::move(name), std::move(attributes)));
+  CScriptBlock& block = NewBlock();
+  block.type = type;
+  block.line = GetLine();
+  block.name = std::move(name);
+  block.attributes = std::move(attributes);
 }
 
 void CKelParser::ErrorMessage(std::string_view utf8Message) {
   Append(CScriptBlock::TYPE_ERROR, LocalText(utf8Message, GetCharset()));
 }
 
-bool CKelParser::OnText(std::string text) {
-  Append(CScriptBlock::TYPE_TEXT, std::move(text));
+bool CKelParser::OnText(std::string_view text) {
+  Append(CScriptBlock::TYPE_TEXT, std::string(text));
   return false;
 }
 
-bool CKelParser::OnLabel(std::string label) {
-  Append(CScriptBlock::TYPE_LABEL, std::move(label));
+bool CKelParser::OnLabel(std::string_view label) {
+  Append(CScriptBlock::TYPE_LABEL, std::string(label));
   return false;
 }
 
-bool CKelParser::OnError(std::string message) {
-  Append(CScriptBlock::TYPE_ERROR, std::move(message));
+bool CKelParser::OnError(std::string_view message) {
+  Append(CScriptBlock::TYPE_ERROR, std::string(message));
   return false;
 }
 
-bool CKelParser::OnTag(std::string name, Attributes attributes) {
+bool CKelParser::OnTag(std::string_view name, Attributes& attributes) {
   if (const std::vector<std::string>* required = RequiredAttributes(name)) {
     for (const std::string& attribute : *required) {
       if (attributes.count(attribute) == 0) {
         namespace msg = script_messages;
         const int charset = GetCharset();
-        Append(CScriptBlock::TYPE_ERROR, LocalText(msg::kMissingRequiredHead, charset) + name +
-                                             LocalText(msg::kMissingRequiredMiddle, charset) + attribute +
-                                             LocalText(msg::kMissingRequiredTail, charset));
+        std::string message = LocalText(msg::kMissingRequiredHead, charset);
+        message += name;
+        message += LocalText(msg::kMissingRequiredMiddle, charset);
+        message += attribute;
+        message += LocalText(msg::kMissingRequiredTail, charset);
+        Append(CScriptBlock::TYPE_ERROR, std::move(message));
         return false;
       }
     }
@@ -123,11 +159,11 @@ bool CKelParser::OnTag(std::string name, Attributes attributes) {
     ApplyDirective(name, attributes);
     return false;
   }
-  Append(CScriptBlock::TYPE_TAG, std::move(name), std::move(attributes));
+  Append(CScriptBlock::TYPE_TAG, std::string(name), attributes.MoveOut());
   return false;
 }
 
-void CKelParser::ApplyDirective(const std::string& name, const Attributes& attributes) {
+void CKelParser::ApplyDirective(std::string_view name, const Attributes& attributes) {
   auto value = [&](const char* key) -> const std::string* {
     auto it = attributes.find(key);
     return it == attributes.end() ? nullptr : &it->second;
@@ -165,21 +201,21 @@ void CKelParser::ApplyDirective(const std::string& name, const Attributes& attri
   }
 }
 
-bool CKelParser::OnLineTag(std::string name, Arguments arguments) {
+bool CKelParser::OnLineTag(std::string_view name, Arguments& arguments) {
   if (!tagSettings_) {
     ErrorMessage(script_messages::kLineTagWithoutSettings);
     return false;
   }
   Attributes attributes;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string attribute = tagSettings_->Get(name, std::to_string(i));
+    const std::string attribute = tagSettings_->Get(std::string(name), std::to_string(i));
     if (attribute.empty()) {
       ErrorMessage(script_messages::kLineTagSettingMissing);
       return false;
     }
-    attributes[std::move(attribute)] = std::move(arguments[i]);
+    attributes[attribute] = std::move(arguments[i]);
   }
-  return OnTag(std::move(name), std::move(attributes));
+  return OnTag(name, attributes);
 }
 
 // Insertion texts are copied before parsing: a directive inside one may replace it.

@@ -3,6 +3,7 @@
 // tags, texts and errors, reported through hooks that a derived parser implements.
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,14 +50,16 @@ class CScriptParser {
 
  protected:
   // Hooks, in the order the tokenizer's owner overrides them. Their results are ignored.
+  // Texts, names and lists passed to them are the tokenizer's scratch buffers, valid
+  // only during the call; a hook may move from `attributes` and `arguments`.
   virtual bool OnLineHead(std::size_t offset) { (void)offset; return false; }
-  virtual bool OnText(std::string text) { (void)text; return false; }
+  virtual bool OnText(std::string_view text) { (void)text; return false; }
   // `offset`: where the line feed that ends the text line stands.
   virtual bool OnLineEnd(std::size_t offset) { (void)offset; return false; }
-  virtual bool OnLabel(std::string label) { (void)label; return false; }
-  virtual bool OnTag(std::string name, Attributes attributes) { (void)name; (void)attributes; return false; }
-  virtual bool OnLineTag(std::string name, Arguments arguments) { (void)name; (void)arguments; return false; }
-  virtual bool OnError(std::string message) { (void)message; return false; }
+  virtual bool OnLabel(std::string_view label) { (void)label; return false; }
+  virtual bool OnTag(std::string_view name, Attributes& attributes) { (void)name; (void)attributes; return false; }
+  virtual bool OnLineTag(std::string_view name, Arguments& arguments) { (void)name; (void)arguments; return false; }
+  virtual bool OnError(std::string_view message) { (void)message; return false; }
   virtual bool OnBlankLine() { return false; }
 
   // Parses `text` in place with this parser's settings: the line counter continues
@@ -69,6 +72,17 @@ class CScriptParser {
  private:
   class CScan;
   friend class CScan;
+
+  // Buffers of the construct being read, one set per nesting level, kept from parse
+  // to parse so that their capacity is reused.
+  struct Scratch {
+    std::string text;
+    std::string name;
+    std::string attribute;
+    Attributes attributes;
+    Arguments arguments;
+  };
+  Scratch& ScratchAt(int depth);
 
   void Run(std::string_view text);
   bool HasEndOfTextCommands() const { return !generalCommands_.empty() || !commandsByChar_.empty(); }
@@ -83,6 +97,7 @@ class CScriptParser {
   std::vector<std::string> rawTags_;
   std::vector<std::string> generalCommands_;
   std::map<std::string, std::vector<std::string>> commandsByChar_;
+  std::vector<std::unique_ptr<Scratch>> scratch_;
   std::string invalidTag_;
   int invalidTagCharset_ = -1;
 };
