@@ -59,7 +59,7 @@ class CCountingParser : public virelle::CScriptParser {
  protected:
   bool OnText(std::string_view) override { return ++count, false; }
   bool OnLabel(std::string_view) override { return ++count, false; }
-  bool OnTag(std::string_view, Attributes&) override { return ++count, false; }
+  bool OnTag(std::string_view, const virelle::AttributeViews&) override { return ++count, false; }
   bool OnLineTag(std::string_view, Arguments&) override { return ++count, false; }
   bool OnError(std::string_view) override { return ++count, false; }
 };

@@ -4,16 +4,33 @@
 // beats a node per attribute. The interface is the part of std::map the engine uses;
 // keys compare bytewise, as std::string does, so iteration order is the same.
 //
+// A parser packs a tag's attributes into one buffer; the first access that needs
+// them as strings unpacks them. Most blocks of a script are never executed, so most
+// tags are never unpacked, and a copy of a packed map is a single copy of bytes.
+//
 // Element references and iterators are invalidated by any insertion or erasure.
 #include <cstddef>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace virelle {
+
+// An attribute as the tokenizer reads it: views valid while the tag is reported.
+struct AttributeView {
+  std::string_view name;
+  std::string_view value;
+};
+using AttributeViews = std::vector<AttributeView>;
+
+// Sorts by name; of equal names the last one stays (a later attribute replaces).
+void NormalizeAttributeViews(AttributeViews& views);
+// The attribute `name` of a normalized list, or null.
+const AttributeView* FindAttributeView(const AttributeViews& views, std::string_view name);
 
 class CAttributeMap {
  public:
@@ -27,22 +44,29 @@ class CAttributeMap {
   using StdMap = std::map<std::string, std::string>;
 
   CAttributeMap() = default;
+  ~CAttributeMap();
+  CAttributeMap(const CAttributeMap& other);
+  CAttributeMap& operator=(const CAttributeMap& other);
+  CAttributeMap(CAttributeMap&&) noexcept = default;
+  CAttributeMap& operator=(CAttributeMap&&) noexcept = default;
+  // Packs a normalized list.
+  explicit CAttributeMap(const AttributeViews& normalized);
   // Like a map built from the list: of equal names the first one stays.
   CAttributeMap(std::initializer_list<value_type> items);
   CAttributeMap(const StdMap& map);  // NOLINT: implicit, so map-based callers convert
   operator StdMap() const;           // NOLINT: implicit, for interfaces that take a std::map
 
-  iterator begin() { Settle(); return items_.begin(); }
-  iterator end() { Settle(); return items_.end(); }
-  const_iterator begin() const { Settle(); return items_.begin(); }
-  const_iterator end() const { Settle(); return items_.end(); }
+  iterator begin() { return Open().begin(); }
+  iterator end() { return Open().end(); }
+  const_iterator begin() const { return Open().cbegin(); }
+  const_iterator end() const { return Open().cend(); }
   const_iterator cbegin() const { return begin(); }
   const_iterator cend() const { return end(); }
 
-  bool empty() const { return items_.empty(); }
-  size_type size() const { Settle(); return items_.size(); }
-  void clear() { items_.clear(); settled_ = true; }
-  void reserve(size_type n) { items_.reserve(n); }
+  bool empty() const { return expanded_ ? expanded_->items.empty() : packed_ == nullptr; }
+  size_type size() const;
+  void clear();
+  void reserve(size_type n) { Open().reserve(n); }
 
   iterator find(std::string_view key);
   const_iterator find(std::string_view key) const;
@@ -58,31 +82,30 @@ class CAttributeMap {
   void emplace(std::string key, std::string value);
   void insert_or_assign(std::string_view key, std::string value) { (*this)[key] = std::move(value); }
   size_type erase(std::string_view key);
-  iterator erase(const_iterator position) { return items_.erase(position); }
+  iterator erase(const_iterator position) { return Open().erase(position); }
 
-  // Moves every attribute into a new map whose storage is exactly as large as needed;
-  // this map is left empty but keeps its capacity (a scratch map reused tag after tag).
-  CAttributeMap MoveOut();
-
-  friend bool operator==(const CAttributeMap& a, const CAttributeMap& b) {
-    a.Settle();
-    b.Settle();
-    return a.items_ == b.items_;
-  }
+  friend bool operator==(const CAttributeMap& a, const CAttributeMap& b) { return a.Open() == b.Open(); }
   friend bool operator!=(const CAttributeMap& a, const CAttributeMap& b) { return !(a == b); }
 
  private:
-  // Position of the first item whose key is not less than `key`.
-  std::size_t LowerBound(std::string_view key) const;
-  // Emplaces out of key order into a large map only append; this sorts them in
-  // (first of equal keys wins) so that a long unsorted record loads in n log n.
-  void Settle() const {
-    if (!settled_) SettleNow();
-  }
-  void SettleNow() const;
+  struct Expanded {
+    Items items;
+    // False after emplaces out of key order into a large map: they only append, and
+    // are sorted in (first of equal keys wins) on the next use, so that a long
+    // unsorted record loads in n log n.
+    bool settled = true;
+  };
 
-  mutable Items items_;
-  mutable bool settled_ = true;
+  // The attributes as strings, unpacked and sorted.
+  Items& Open() const;
+  Expanded& Expand() const;
+  // Position of the first item whose key is not less than `key`.
+  static std::size_t LowerBound(const Items& items, std::string_view key);
+
+  // Packed layout: u32 byte size, u32 count, count pairs of u32 name and value
+  // lengths, then the names and values one after another. Null when empty or expanded.
+  mutable std::unique_ptr<char[]> packed_;
+  mutable std::unique_ptr<Expanded> expanded_;
 };
 
 }  // namespace virelle

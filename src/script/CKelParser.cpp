@@ -139,10 +139,10 @@ bool CKelParser::OnError(std::string_view message) {
   return false;
 }
 
-bool CKelParser::OnTag(std::string_view name, Attributes& attributes) {
+bool CKelParser::OnTag(std::string_view name, const AttributeViews& attributes) {
   if (const std::vector<std::string>* required = RequiredAttributes(name)) {
     for (const std::string& attribute : *required) {
-      if (attributes.count(attribute) == 0) {
+      if (FindAttributeView(attributes, attribute) == nullptr) {
         namespace msg = script_messages;
         const int charset = GetCharset();
         std::string message = LocalText(msg::kMissingRequiredHead, charset);
@@ -159,31 +159,31 @@ bool CKelParser::OnTag(std::string_view name, Attributes& attributes) {
     ApplyDirective(name, attributes);
     return false;
   }
-  Append(CScriptBlock::TYPE_TAG, std::string(name), attributes.MoveOut());
+  Append(CScriptBlock::TYPE_TAG, std::string(name), CScriptBlock::Attributes(attributes));
   return false;
 }
 
-void CKelParser::ApplyDirective(std::string_view name, const Attributes& attributes) {
-  auto value = [&](const char* key) -> const std::string* {
-    auto it = attributes.find(key);
-    return it == attributes.end() ? nullptr : &it->second;
+void CKelParser::ApplyDirective(std::string_view name, const AttributeViews& attributes) {
+  auto value = [&](std::string_view key) -> const std::string_view* {
+    const AttributeView* found = FindAttributeView(attributes, key);
+    return found == nullptr ? nullptr : &found->value;
   };
   if (name == "&linetag") {
     if (DecimalPrefix(*value("allow")) != 0) {
-      const std::string* prefix = value("prefix");
+      const std::string_view* prefix = value("prefix");
       SetLineTags(true, prefix != nullptr && !prefix->empty() ? (*prefix)[0] : '\0');
     } else {
       SetLineTags(false, '\0');
     }
   } else if (name == "&autoinsert") {
-    const std::string* command = value("command");
-    std::string text = command != nullptr ? *command : std::string();
-    const std::string& target = *value("target");
+    const std::string_view* command = value("command");
+    std::string text = command != nullptr ? std::string(*command) : std::string();
+    const std::string_view target = *value("target");
     if (target == "blankline") blankLineText_ = std::move(text);
     else if (target == "linehead") lineHeadText_ = std::move(text);
     else if (target == "lineend") lineEndText_ = std::move(text);
   } else if (name == "&scpsupport") {
-    const std::string* mode = value("mode");
+    const std::string_view* mode = value("mode");
     if (attributes.empty()) {
       ClearEndOfTextCommands();
     } else if (mode == nullptr || (*mode != "init" && *mode != "add" && *mode != "addsp")) {
@@ -191,9 +191,9 @@ void CKelParser::ApplyDirective(std::string_view name, const Attributes& attribu
     } else if (*mode == "init") {
       ClearEndOfTextCommands();
     } else {
-      const std::string* command = value("command");
-      std::string text = command != nullptr ? *command : std::string();
-      if (const std::string* character = value("char")) AddEndOfTextCommand(*character, std::move(text));
+      const std::string_view* command = value("command");
+      std::string text = command != nullptr ? std::string(*command) : std::string();
+      if (const std::string_view* character = value("char")) AddEndOfTextCommand(std::string(*character), std::move(text));
       else AddEndOfTextCommand(std::move(text));
     }
   } else {
@@ -206,15 +206,17 @@ bool CKelParser::OnLineTag(std::string_view name, Arguments& arguments) {
     ErrorMessage(script_messages::kLineTagWithoutSettings);
     return false;
   }
-  Attributes attributes;
+  std::vector<std::string> names(arguments.size());
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string attribute = tagSettings_->Get(std::string(name), std::to_string(i));
-    if (attribute.empty()) {
+    names[i] = tagSettings_->Get(std::string(name), std::to_string(i));
+    if (names[i].empty()) {
       ErrorMessage(script_messages::kLineTagSettingMissing);
       return false;
     }
-    attributes[attribute] = std::move(arguments[i]);
   }
+  AttributeViews attributes;
+  for (std::size_t i = 0; i < arguments.size(); ++i) attributes.push_back({names[i], arguments[i]});
+  NormalizeAttributeViews(attributes);
   return OnTag(name, attributes);
 }
 

@@ -42,7 +42,7 @@ class CKelParser : public CScriptParser {
   bool OnText(std::string_view text) override;
   bool OnLineEnd(std::size_t offset) override;
   bool OnLabel(std::string_view label) override;
-  bool OnTag(std::string_view name, Attributes& attributes) override;
+  bool OnTag(std::string_view name, const AttributeViews& attributes) override;
   bool OnLineTag(std::string_view name, Arguments& arguments) override;
   bool OnError(std::string_view message) override;
   bool OnBlankLine() override;
@@ -59,7 +59,7 @@ class CKelParser : public CScriptParser {
   CScriptBlock& NewBlock();
   void Append(int type, std::string name, Attributes attributes = {});
   void ErrorMessage(std::string_view utf8Message);
-  void ApplyDirective(std::string_view name, const Attributes& attributes);
+  void ApplyDirective(std::string_view name, const AttributeViews& attributes);
 
   std::shared_ptr<CBlockStore> store_;
   std::size_t nextChunk_ = 0;

@@ -1,5 +1,6 @@
 #include "script/CScriptParser.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -110,18 +111,38 @@ class CScriptParser::CScan {
     lineHeld_ = false;
   }
 
-  // Appends bytes to `out` up to a delimiter of run `R`, dropping CR, counting line
-  // feeds and applying escapes where the run has them; a multibyte character is taken
-  // whole, so its trailing bytes never act. A line-feed delimiter is counted and
-  // consumed; any other delimiter is left in place. Returns the delimiter or kEndOfText.
+  using Piece = Scratch::Piece;
+
+  // Reads a run up to a delimiter of run `R`, dropping CR, counting line feeds and
+  // applying escapes where the run has them; a multibyte character is taken whole, so
+  // its trailing bytes never act. A line-feed delimiter is counted and consumed; any
+  // other delimiter is left in place. Returns the delimiter or kEndOfText.
+  //
+  // The run is `piece`: a stretch of the text when nothing had to be taken out,
+  // otherwise bytes appended to `cooked`.
   template <class R>
-  int ReadRun(std::string& out) {
-    const char* span = p_;  // first byte not yet appended
+  int ReadRun(std::string& cooked, Piece& piece) {
+    const char* start = p_;
+    const char* span = p_;  // first byte not yet appended (once cooking)
     const char* b = p_;     // a character boundary at or before p_
+    bool cooking = false;
+    const std::size_t cookedStart = cooked.size();
+    auto finish = [&](const char* stop) {
+      if (cooking) {
+        cooked.append(span, stop);
+        piece = {cookedStart, cooked.size() - cookedStart, true};
+      } else {
+        piece = {static_cast<std::size_t>(start - begin_), static_cast<std::size_t>(stop - start), false};
+      }
+    };
+    auto cook = [&](const char* stop) {
+      cooking = true;
+      cooked.append(span, stop);
+    };
     for (;;) {
       const char* q = script_scan::FindSpecial<R>(p_, end_);
       if (q == end_) {
-        out.append(span, end_);
+        finish(end_);
         p_ = end_;
         return kEndOfText;
       }
@@ -133,7 +154,7 @@ class CScriptParser::CScan {
       const auto c = static_cast<std::uint8_t>(*q);
       switch (R::kTable[c]) {
         case BYTE_CR:
-          out.append(span, q);
+          cook(q);
           p_ = b = span = q + 1;
           continue;
         case BYTE_LF:
@@ -141,17 +162,20 @@ class CScriptParser::CScan {
           p_ = b = q + 1;
           continue;
         case BYTE_ESCAPE:
-          out.append(span, q);
+          cook(q);
           p_ = q + 1;
           while (p_ < end_ && *p_ == '\r') ++p_;
           span = p_;
-          if (p_ == end_) return kEndOfText;
+          if (p_ == end_) {
+            finish(end_);
+            return kEndOfText;
+          }
           // The escaped byte is copied as it is (an escaped line feed joins lines
           // without counting); a multibyte character after the backslash is copied whole.
           p_ = b = p_ + chars_.Length(p_);
           continue;
         default:  // BYTE_DELIMITER
-          out.append(span, q);
+          finish(q);
           p_ = q;
           if (c == '\n') {
             ++owner_.line_;
@@ -160,6 +184,21 @@ class CScriptParser::CScan {
           return c;
       }
     }
+  }
+
+  std::string_view View(const Piece& piece, const std::string& cooked) const {
+    return piece.cooked ? std::string_view(cooked.data() + piece.offset, piece.size)
+                        : std::string_view(begin_ + piece.offset, piece.size);
+  }
+
+  // Reads a run into a view that stays valid until `cooked` is next used.
+  template <class R>
+  int ReadRunView(std::string& cooked, std::string_view& out) {
+    cooked.clear();
+    Piece piece;
+    const int d = ReadRun<R>(cooked, piece);
+    out = View(piece, cooked);
+    return d;
   }
 
   void SkipBlanksAndLineFeeds() {
@@ -175,20 +214,17 @@ class CScriptParser::CScan {
   void AtTag() {
     s_.attributes.clear();
     owner_.OnTag("@", s_.attributes);
-    s_.attributes.clear();
   }
 
   void Text() {
     lineHeld_ = true;
     if (lineStart_ && Insertions()) owner_.OnLineHead(static_cast<std::size_t>(p_ - begin_));
     lineStart_ = false;
-    std::string& text = s_.text;
-    text.clear();
+    std::string_view text;
     for (;;) {
-      const int d = ReadRun<TextRun>(text);
+      const int d = ReadRunView<TextRun>(s_.text, text);
       if (d == '@') {
         if (!text.empty()) owner_.OnText(text);
-        text.clear();
         ++p_;
         AtTag();
         continue;
@@ -218,14 +254,14 @@ class CScriptParser::CScan {
     }
   }
 
-  std::string LastCharacter(const std::string& text) const {
+  std::string LastCharacter(std::string_view text) const {
     std::size_t pos = 0;
     std::size_t len = 0;
     for (; pos < text.size(); pos += len) {
       len = CharLengthAt(text, pos, owner_.charset_);
       if (pos + len >= text.size()) break;
     }
-    return text.substr(pos);
+    return std::string(text.substr(pos));
   }
 
   void LineComment() {
@@ -255,17 +291,15 @@ class CScriptParser::CScan {
   void Label() {
     Hold();
     ++p_;
-    std::string& label = s_.name;
-    label.clear();
-    if (ReadRun<LabelRun>(label) == '\n') NewLine();
+    std::string_view label;
+    if (ReadRunView<LabelRun>(s_.name, label) == '\n') NewLine();
     if (!label.empty()) owner_.OnLabel(label);
   }
 
   void LineTag() {
     Hold();
-    std::string& name = s_.name;
-    name.clear();
-    int d = ReadRun<LineTagNameRun>(name);
+    std::string_view name;
+    int d = ReadRunView<LineTagNameRun>(s_.name, name);
     Arguments& arguments = s_.arguments;
     arguments.clear();
     if (d == ' ' || d == '\t') {
@@ -273,8 +307,9 @@ class CScriptParser::CScan {
       if (p_ < end_ && *p_ != '\n') {
         for (;;) {
           while (p_ < end_ && (*p_ == ' ' || *p_ == '\t')) ++p_;
-          std::string argument;
-          d = ReadRun<LineTagArgumentRun>(argument);
+          std::string_view view;
+          d = ReadRunView<LineTagArgumentRun>(s_.text, view);
+          std::string argument(view);
           if (d == ',') {
             ++p_;
             arguments.push_back(std::move(argument));
@@ -294,7 +329,6 @@ class CScriptParser::CScan {
     if (arguments.empty()) {
       s_.attributes.clear();
       owner_.OnTag(name, s_.attributes);
-      s_.attributes.clear();
     } else {
       owner_.OnLineTag(name, arguments);
     }
@@ -304,22 +338,22 @@ class CScriptParser::CScan {
     Hold();
     ++p_;  // '['
     SkipBlanksAndLineFeeds();
-    std::string& name = s_.name;
-    name.clear();
-    int d = ReadRun<TagNameRun>(name);
+    std::string_view name;
+    int d = ReadRunView<TagNameRun>(s_.name, name);
     if (name.empty() || d == kEndOfText || d == '[') {
       if (d == ']') ++p_;  // "[]" is one error; a '[' starts the next tag
       Error();
       return;
     }
-    Attributes& attributes = s_.attributes;
-    attributes.clear();
+    std::vector<Piece>& pieces = s_.pieces;  // name and value of each attribute
+    pieces.clear();
+    s_.cooked.clear();
     if (d == ']') {
       ++p_;
-      EndTag(name, attributes);
+      EndTag(name);
       return;
     }
-    std::string& attribute = s_.attribute;
+    const Piece noValue{0, 0, false};
     for (;;) {
       SkipBlanksAndLineFeeds();
       if (p_ == end_ || *p_ == '[') {
@@ -328,7 +362,7 @@ class CScriptParser::CScan {
       }
       if (*p_ == ']') {
         ++p_;
-        EndTag(name, attributes);
+        EndTag(name);
         return;
       }
       if (*p_ == '=') {
@@ -336,49 +370,52 @@ class CScriptParser::CScan {
         Error();
         return;
       }
-      attribute.clear();
-      d = ReadRun<AttributeNameRun>(attribute);
+      Piece attribute;
+      d = ReadRun<AttributeNameRun>(s_.cooked, attribute);
       if (d == kEndOfText || d == '[') {
         Error();
         return;
       }
       if (d == ']') {
         ++p_;
-        attributes[attribute].clear();
-        EndTag(name, attributes);
+        pieces.push_back(attribute);
+        pieces.push_back(noValue);
+        EndTag(name);
         return;
       }
       if (d != '=') {
         SkipBlanksAndLineFeeds();
         if (p_ == end_ || *p_ != '=') {
-          attributes[attribute].clear();
+          pieces.push_back(attribute);
+          pieces.push_back(noValue);
           continue;
         }
       }
       ++p_;  // '='
       SkipBlanksAndLineFeeds();
-      // Read straight into the attribute: a later one of the same name replaces it,
-      // and a broken value discards the whole tag.
-      std::string& value = attributes[attribute];
-      value.clear();
+      Piece value;
       if (p_ < end_ && *p_ == '"') {
         ++p_;
-        if (ReadRun<QuotedRun>(value) == kEndOfText) {
+        if (ReadRun<QuotedRun>(s_.cooked, value) == kEndOfText) {
           Error();
           return;
         }
         ++p_;  // closing quote
+        pieces.push_back(attribute);
+        pieces.push_back(value);
         continue;
       }
-      d = ReadRun<BareRun>(value);
-      if (value.empty() || d == kEndOfText) {
+      d = ReadRun<BareRun>(s_.cooked, value);
+      if (value.size == 0 || d == kEndOfText) {
         if (d == ']') ++p_;
         Error();
         return;
       }
+      pieces.push_back(attribute);
+      pieces.push_back(value);
       if (d == ']') {
         ++p_;
-        EndTag(name, attributes);
+        EndTag(name);
         return;
       }
     }
@@ -398,22 +435,41 @@ class CScriptParser::CScan {
     }
   }
 
-  void EndTag(std::string_view name, Attributes& attributes) {
+  // The attributes read, as views sorted by name (a later one of a name replaces).
+  void CollectAttributes() {
+    AttributeViews& views = s_.attributes;
+    views.clear();
+    const std::vector<Piece>& pieces = s_.pieces;
+    for (std::size_t i = 0; i + 1 < pieces.size(); i += 2)
+      views.push_back({View(pieces[i], s_.cooked), View(pieces[i + 1], s_.cooked)});
+    NormalizeAttributeViews(views);
+  }
+
+  void EndTag(std::string_view name) {
+    CollectAttributes();
     for (const std::string& raw : owner_.rawTags_) {
-      if (raw == name) {
-        RawBlock(name, attributes);
+      if (raw.size() == name.size() && raw == name) {
+        RawBlock(name);
         return;
       }
     }
-    owner_.OnTag(name, attributes);
-    attributes.clear();
+    owner_.OnTag(name, s_.attributes);
   }
 
-  // The body of a raw tag up to "[/name]" is kept verbatim (CR dropped) in "script".
+  // The body of a raw tag up to "[/name]" is kept verbatim (CR dropped) in "script",
+  // after the value of a "script" attribute of the opening tag, if any.
   // A body still open at the end of the text produces nothing.
-  void RawBlock(std::string_view name, Attributes& attributes) {
+  void RawBlock(std::string_view name) {
     const std::string close = "[/" + std::string(name) + "]";
-    std::string& script = attributes["script"];
+    std::string& script = s_.script;
+    script.clear();
+    bool cooking = false;
+    const AttributeView* existing = FindAttributeView(s_.attributes, "script");
+    if (existing != nullptr && !existing->value.empty()) {
+      script.assign(existing->value);
+      cooking = true;
+    }
+    const char* start = p_;
     const char* span = p_;
     const char* b = p_;
     for (;;) {
@@ -433,15 +489,29 @@ class CScriptParser::CScan {
       } else if (*q == '\r') {
         script.append(span, q);
         span = p_;
+        cooking = true;
       } else if (static_cast<std::size_t>(end_ - q) >= close.size() &&
                  std::memcmp(q, close.data(), close.size()) == 0) {
-        script.append(span, q);
+        std::string_view body(start, static_cast<std::size_t>(q - start));
+        if (cooking) {
+          script.append(span, q);
+          body = script;
+        }
         p_ = q + close.size();
-        owner_.OnTag(name, attributes);
-        attributes.clear();
+        SetAttribute("script", body);
+        owner_.OnTag(name, s_.attributes);
         return;
       }
     }
+  }
+
+  // Sets `name` in the sorted attribute views.
+  void SetAttribute(std::string_view name, std::string_view value) {
+    AttributeViews& views = s_.attributes;
+    auto it = std::lower_bound(views.begin(), views.end(), name,
+                               [](const AttributeView& v, std::string_view n) { return v.name < n; });
+    if (it != views.end() && it->name == name) it->value = value;
+    else views.insert(it, {name, value});
   }
 
   CScriptParser& owner_;
