@@ -1,6 +1,12 @@
 // Parsing speed of a typical scenario against a memchr scan for line feeds over the
 // same bytes. The "vs_memchr" counter is the parser's speed as a fraction of the
 // scan's, both measured in this run; the target is at least 0.2.
+//
+// The parse timed is the one the engine runs when it loads a script: CKelParser
+// building every CScriptBlock. A tag's attributes are stored packed and unpacked into
+// strings on their first use (the interpreter reads them when it executes the tag),
+// so that unpacking is not part of a parse. BM_ParseAndUnpackAll adds it for every
+// tag, as if the whole script had been executed once.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -49,6 +55,16 @@ std::size_t ParseBlocks(const std::string& text) {
   virelle::CKelParser parser(nullptr);
   parser.Parse(text);
   return parser.GetBlocks().size();
+}
+
+std::size_t ParseAndUnpackAll(const std::string& text) {
+  virelle::CKelParser parser(nullptr);
+  parser.Parse(text);
+  std::size_t attributes = 0;
+  for (const virelle::ScriptBlockPtr& block : parser.GetBlocks()) {
+    for (const auto& attribute : block->attributes) attributes += attribute.second.size() != 0 ? 1 : 0;
+  }
+  return parser.GetBlocks().size() + attributes;
 }
 
 // The tokenizer alone: hooks that only count, no blocks built.
@@ -102,6 +118,15 @@ void BM_ParseScenario(benchmark::State& state) {
   state.counters["tokenizer_vs_memchr"] = scan / SecondsPerRun([&] { return TokenizeOnly(text); }, 4);
 }
 BENCHMARK(BM_ParseScenario)->Unit(benchmark::kMillisecond);
+
+void BM_ParseAndUnpackAll(benchmark::State& state) {
+  const std::string& text = Scenario();
+  for (auto _ : state) benchmark::DoNotOptimize(ParseAndUnpackAll(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  const double scan = SecondsPerRun([&] { return CountLineFeeds(text); }, 20);
+  state.counters["vs_memchr"] = scan / SecondsPerRun([&] { return ParseAndUnpackAll(text); }, 2);
+}
+BENCHMARK(BM_ParseAndUnpackAll)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
