@@ -7,6 +7,11 @@
 // strings on their first use (the interpreter reads them when it executes the tag),
 // so that unpacking is not part of a parse. BM_ParseAndUnpackAll adds it for every
 // tag, as if the whole script had been executed once.
+//
+// Block storage freed by one parse is kept (up to a bound) for the next, as it is when
+// the interpreter reloads its scripts; the very first parse of a process also pays
+// for mapping fresh memory, which on some virtual machines costs several times the
+// rest of the parse.
 #include <benchmark/benchmark.h>
 
 #include <ctime>

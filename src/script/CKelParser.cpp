@@ -93,21 +93,12 @@ void CKelParser::Reserve(std::size_t bytes) {
   // Typical scenarios hold one block per 30 to 40 bytes.
   const std::size_t estimate = bytes / 32;
   if (blocks_.empty()) blocks_.reserve(estimate);
-  if (!store_ || store_->chunks.empty()) nextChunk_ = std::max(nextChunk_, estimate);
+  if (!store_ || store_->IsEmpty()) firstChunk_ = std::max(firstChunk_, estimate);
 }
 
 CScriptBlock& CKelParser::NewBlock() {
-  constexpr std::size_t kMinChunk = 16;
-  constexpr std::size_t kMaxChunk = 8192;
-  if (!store_) store_ = std::make_shared<CBlockStore>();
-  std::vector<std::vector<CScriptBlock>>& chunks = store_->chunks;
-  if (chunks.empty() || chunks.back().size() == chunks.back().capacity()) {
-    const std::size_t size = std::clamp(nextChunk_, kMinChunk, kMaxChunk);
-    chunks.emplace_back().reserve(size);
-    nextChunk_ = size * 2;
-  }
-  // Within its capacity a chunk never reallocates, so the block stays where it is.
-  CScriptBlock& block = chunks.back().emplace_back();
+  if (!store_) store_ = std::make_shared<CScriptBlockStore>();
+  CScriptBlock& block = store_->Add(firstChunk_);
   blocks_.emplace_back(store_, &block);
   return block;
 }

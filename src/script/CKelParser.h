@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "script/CScriptBlock.h"
+#include "script/CScriptBlockStore.h"
 #include "script/CScriptParser.h"
 
 namespace virelle {
@@ -48,12 +49,6 @@ class CKelParser : public CScriptParser {
   bool OnBlankLine() override;
 
  private:
-  // The blocks of this parser live in chunks that never move; every ScriptBlockPtr
-  // handed out shares the ownership of all of them (one control block per parser).
-  struct CBlockStore {
-    std::vector<std::vector<CScriptBlock>> chunks;
-  };
-
   // Room for about as many blocks as a script of `bytes` bytes usually holds.
   void Reserve(std::size_t bytes);
   CScriptBlock& NewBlock();
@@ -61,8 +56,9 @@ class CKelParser : public CScriptParser {
   void ErrorMessage(std::string_view utf8Message);
   void ApplyDirective(std::string_view name, const AttributeViews& attributes);
 
-  std::shared_ptr<CBlockStore> store_;
-  std::size_t nextChunk_ = 0;
+  // Every ScriptBlockPtr handed out shares the ownership of the whole store.
+  std::shared_ptr<CScriptBlockStore> store_;
+  std::size_t firstChunk_ = 0;
   ScriptBlockList blocks_;
   std::shared_ptr<const CIni> tagSettings_;
   std::string blankLineText_;

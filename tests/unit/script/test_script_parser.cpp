@@ -258,5 +258,31 @@ TEST(ScriptParser, LineCounterResetsAfterParse) {
   EXPECT_TRUE(parser.GetBlocks().empty());
 }
 
+// Blocks share the ownership of their parse's storage, which is recycled once the
+// last of them is gone: a later parse must start from clean blocks.
+TEST(ScriptParser, BlocksOutliveTheParserAndRecycledStorageStartsClean) {
+  ScriptBlockList kept;
+  {
+    CKelParser parser(nullptr);
+    std::string script;
+    for (int i = 0; i < 3000; ++i) script += "[t a=" + std::to_string(i) + " b=\"x\"]";
+    parser.Parse(script);
+    kept = parser.TakeBlocks();
+  }
+  ASSERT_EQ(kept.size(), 3000u);
+  EXPECT_EQ(kept[2999]->Get("a"), "2999");
+  kept.clear();
+  for (int round = 0; round < 2; ++round) {
+    CKelParser parser(nullptr);
+    parser.Parse(kNoLineTags + "\nhello\n*label\n");
+    const ScriptBlockList& blocks = parser.GetBlocks();
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_TRUE(blocks[0]->IsText());
+    EXPECT_TRUE(blocks[0]->attributes.empty());
+    EXPECT_EQ(blocks[1]->name, "label");
+    EXPECT_TRUE(blocks[1]->attributes.empty());
+  }
+}
+
 }  // namespace
 }  // namespace virelle
