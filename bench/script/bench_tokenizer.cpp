@@ -1,6 +1,17 @@
 // Parsing speed of a typical scenario against a memchr scan for line feeds over the
 // same bytes. The "vs_memchr" counter is the parser's speed as a fraction of the
 // scan's, both measured in this run; the target is at least 0.2.
+//
+// The parse timed is the one the engine runs when it loads a script: CKelParser
+// building every CScriptBlock. A tag's attributes are stored packed and unpacked into
+// strings on their first use (the interpreter reads them when it executes the tag),
+// so that unpacking is not part of a parse. BM_ParseAndUnpackAll adds it for every
+// tag, as if the whole script had been executed once.
+//
+// Block storage freed by one parse is kept (up to a bound) for the next, as it is when
+// the interpreter reloads its scripts; the very first parse of a process also pays
+// for mapping fresh memory, which on some virtual machines costs several times the
+// rest of the parse.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -51,17 +62,27 @@ std::size_t ParseBlocks(const std::string& text) {
   return parser.GetBlocks().size();
 }
 
+std::size_t ParseAndUnpackAll(const std::string& text) {
+  virelle::CKelParser parser(nullptr);
+  parser.Parse(text);
+  std::size_t attributes = 0;
+  for (const virelle::ScriptBlockPtr& block : parser.GetBlocks()) {
+    for (const auto& attribute : block->attributes) attributes += attribute.second.size() != 0 ? 1 : 0;
+  }
+  return parser.GetBlocks().size() + attributes;
+}
+
 // The tokenizer alone: hooks that only count, no blocks built.
 class CCountingParser : public virelle::CScriptParser {
  public:
   std::size_t count = 0;
 
  protected:
-  bool OnText(std::string) override { return ++count, false; }
-  bool OnLabel(std::string) override { return ++count, false; }
-  bool OnTag(std::string, Attributes) override { return ++count, false; }
-  bool OnLineTag(std::string, Arguments) override { return ++count, false; }
-  bool OnError(std::string) override { return ++count, false; }
+  bool OnText(std::string_view) override { return ++count, false; }
+  bool OnLabel(std::string_view) override { return ++count, false; }
+  bool OnTag(std::string_view, const virelle::AttributeViews&) override { return ++count, false; }
+  bool OnLineTag(std::string_view, Arguments&) override { return ++count, false; }
+  bool OnError(std::string_view) override { return ++count, false; }
 };
 
 // Process CPU time per run: the machine is shared, so wall time would mostly measure
@@ -102,6 +123,15 @@ void BM_ParseScenario(benchmark::State& state) {
   state.counters["tokenizer_vs_memchr"] = scan / SecondsPerRun([&] { return TokenizeOnly(text); }, 4);
 }
 BENCHMARK(BM_ParseScenario)->Unit(benchmark::kMillisecond);
+
+void BM_ParseAndUnpackAll(benchmark::State& state) {
+  const std::string& text = Scenario();
+  for (auto _ : state) benchmark::DoNotOptimize(ParseAndUnpackAll(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  const double scan = SecondsPerRun([&] { return CountLineFeeds(text); }, 20);
+  state.counters["vs_memchr"] = scan / SecondsPerRun([&] { return ParseAndUnpackAll(text); }, 2);
+}
+BENCHMARK(BM_ParseAndUnpackAll)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

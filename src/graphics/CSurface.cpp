@@ -13,16 +13,39 @@ CSurface& CSurface::operator=(const CSurface& other) {
   format_ = other.format_;
   options_ = other.options_;
   pixels_.reset();
-  if (other.pixels_) {
-    pixels_ = AllocateZeroed(GetByteSize());
-    if (pixels_) std::memcpy(pixels_.get(), other.pixels_.get(), GetByteSize());
-    else width_ = height_ = 0;
-  }
+  capacity_ = 0;
+  if (other.HasPixels() && !Allocate()) std::memcpy(pixels_.get(), other.pixels_.get(), GetByteSize());
   return *this;
 }
 
 bool CSurface::Create(int width, int height, int format, int options) {
   pixels_.reset();
+  capacity_ = 0;
+  if (SetShape(width, height, format, options)) return true;
+  // A new surface starts out transparent black.
+  return Allocate();
+}
+
+bool CSurface::Recreate(int width, int height, int format, int options) {
+  const bool refused = SetShape(width, height, format, options);
+  if (!refused && GetByteSize() <= capacity_) return false;
+  pixels_.reset();
+  capacity_ = 0;
+  return refused || Allocate();
+}
+
+bool CSurface::Allocate() {
+  if (GetByteSize() == 0) return false;
+  pixels_ = AllocateZeroed(GetByteSize());
+  if (!pixels_) {
+    width_ = height_ = 0;
+    return true;
+  }
+  capacity_ = GetByteSize();
+  return false;
+}
+
+bool CSurface::SetShape(int width, int height, int format, int options) {
   width_ = width;
   height_ = height;
   format_ = format;
@@ -32,17 +55,11 @@ bool CSurface::Create(int width, int height, int format, int options) {
     width_ = height_ = 0;
     return true;
   }
-  // A new surface starts out transparent black.
-  pixels_ = AllocateZeroed(GetByteSize());
-  if (!pixels_ && GetByteSize() > 0) {
-    width_ = height_ = 0;
-    return true;
-  }
   return false;
 }
 
 std::uint8_t* CSurface::GetLine(int y) {
-  if (!pixels_ || y < 0 || y >= height_) return nullptr;
+  if (!HasPixels() || y < 0 || y >= height_) return nullptr;
   return pixels_.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(GetPitch());
 }
 
@@ -60,7 +77,7 @@ std::uint32_t CSurface::GetPixel(const IPoint& point) {
 }
 
 void CSurface::Fill(std::uint32_t value) {
-  if (!pixels_) return;
+  if (!HasPixels()) return;
   const std::size_t size = GetByteSize();
   if (GetBytesPerPixel() == 1) {
     std::memset(pixels_.get(), static_cast<int>(value & 0xFF), size);
@@ -72,7 +89,7 @@ void CSurface::Fill(std::uint32_t value) {
 }
 
 void CSurface::Clear() {
-  if (pixels_) std::memset(pixels_.get(), 0, GetByteSize());
+  if (HasPixels()) std::memset(pixels_.get(), 0, GetByteSize());
 }
 
 }  // namespace virelle

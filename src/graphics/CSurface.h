@@ -20,6 +20,9 @@ class CSurface : public ISurface {
   int GetWidth() const override { return width_; }
   int GetHeight() const override { return height_; }
   bool Create(int width, int height, int format, int options) override;
+  // Like Create, but keeps the pixel buffer when it is large enough and leaves the
+  // pixels as they are: for callers that write every pixel.
+  bool Recreate(int width, int height, int format, int options);
   int GetFormat() const override { return format_; }
   int GetBytesPerPixel() const override { return format_ == PIXELFORMAT_A8 ? 1 : 4; }
   int GetPitch() const override { return GetBytesPerPixel() * width_; }
@@ -37,7 +40,16 @@ class CSurface : public ISurface {
   int GetOptions() const { return options_; }
 
  private:
-  ZeroedBytes pixels_;  // GetByteSize() bytes, null when empty
+  // Sets the size and format; true (with an empty shape) when they are not allowed.
+  bool SetShape(int width, int height, int format, int options);
+  // Zeroed pixels for the current shape; true (with an empty shape) when memory runs out.
+  bool Allocate();
+
+  // The pixels in use are the first GetByteSize() of capacity_ bytes.
+  bool HasPixels() const { return pixels_ && GetByteSize() > 0; }
+
+  ZeroedBytes pixels_;
+  std::size_t capacity_ = 0;
   int width_ = 0;
   int height_ = 0;
   int format_ = PIXELFORMAT_A8;

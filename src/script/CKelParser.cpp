@@ -1,5 +1,6 @@
 #include "script/CKelParser.h"
 
+#include <algorithm>
 #include <map>
 
 #include "encoding/LocalText.h"
@@ -83,38 +84,64 @@ const std::vector<std::string>* CKelParser::RequiredAttributes(std::string_view 
   return it == table.end() ? nullptr : &it->second;
 }
 
+bool CKelParser::Parse(std::string_view text) {
+  Reserve(text.size());
+  return CScriptParser::Parse(text);
+}
+
+void CKelParser::Reserve(std::size_t bytes) {
+  // Typical scenarios hold one block per 30 to 40 bytes.
+  const std::size_t estimate = bytes / 32;
+  if (blocks_.empty()) blocks_.reserve(estimate);
+  if (!store_ || store_->IsEmpty()) firstChunk_ = std::max(firstChunk_, estimate);
+}
+
+CScriptBlock& CKelParser::NewBlock() {
+  if (!store_) store_ = std::make_shared<CScriptBlockStore>();
+  CScriptBlock& block = store_->Add(firstChunk_);
+  blocks_.emplace_back(store_, &block);
+  return block;
+}
+
 void CKelParser::Append(int type, std::string name, Attributes attributes) {
-  blocks_.push_back(std::make_shared<CScriptBlock>(type, GetLine(), std::move(name), std::move(attributes)));
+  CScriptBlock& block = NewBlock();
+  block.type = type;
+  block.line = GetLine();
+  block.name = std::move(name);
+  block.attributes = std::move(attributes);
 }
 
 void CKelParser::ErrorMessage(std::string_view utf8Message) {
   Append(CScriptBlock::TYPE_ERROR, LocalText(utf8Message, GetCharset()));
 }
 
-bool CKelParser::OnText(std::string text) {
-  Append(CScriptBlock::TYPE_TEXT, std::move(text));
+bool CKelParser::OnText(std::string_view text) {
+  Append(CScriptBlock::TYPE_TEXT, std::string(text));
   return false;
 }
 
-bool CKelParser::OnLabel(std::string label) {
-  Append(CScriptBlock::TYPE_LABEL, std::move(label));
+bool CKelParser::OnLabel(std::string_view label) {
+  Append(CScriptBlock::TYPE_LABEL, std::string(label));
   return false;
 }
 
-bool CKelParser::OnError(std::string message) {
-  Append(CScriptBlock::TYPE_ERROR, std::move(message));
+bool CKelParser::OnError(std::string_view message) {
+  Append(CScriptBlock::TYPE_ERROR, std::string(message));
   return false;
 }
 
-bool CKelParser::OnTag(std::string name, Attributes attributes) {
+bool CKelParser::OnTag(std::string_view name, const AttributeViews& attributes) {
   if (const std::vector<std::string>* required = RequiredAttributes(name)) {
     for (const std::string& attribute : *required) {
-      if (attributes.count(attribute) == 0) {
+      if (FindAttributeView(attributes, attribute) == nullptr) {
         namespace msg = script_messages;
         const int charset = GetCharset();
-        Append(CScriptBlock::TYPE_ERROR, LocalText(msg::kMissingRequiredHead, charset) + name +
-                                             LocalText(msg::kMissingRequiredMiddle, charset) + attribute +
-                                             LocalText(msg::kMissingRequiredTail, charset));
+        std::string message = LocalText(msg::kMissingRequiredHead, charset);
+        message += name;
+        message += LocalText(msg::kMissingRequiredMiddle, charset);
+        message += attribute;
+        message += LocalText(msg::kMissingRequiredTail, charset);
+        Append(CScriptBlock::TYPE_ERROR, std::move(message));
         return false;
       }
     }
@@ -123,31 +150,31 @@ bool CKelParser::OnTag(std::string name, Attributes attributes) {
     ApplyDirective(name, attributes);
     return false;
   }
-  Append(CScriptBlock::TYPE_TAG, std::move(name), std::move(attributes));
+  Append(CScriptBlock::TYPE_TAG, std::string(name), CScriptBlock::Attributes(attributes));
   return false;
 }
 
-void CKelParser::ApplyDirective(const std::string& name, const Attributes& attributes) {
-  auto value = [&](const char* key) -> const std::string* {
-    auto it = attributes.find(key);
-    return it == attributes.end() ? nullptr : &it->second;
+void CKelParser::ApplyDirective(std::string_view name, const AttributeViews& attributes) {
+  auto value = [&](std::string_view key) -> const std::string_view* {
+    const AttributeView* found = FindAttributeView(attributes, key);
+    return found == nullptr ? nullptr : &found->value;
   };
   if (name == "&linetag") {
     if (DecimalPrefix(*value("allow")) != 0) {
-      const std::string* prefix = value("prefix");
+      const std::string_view* prefix = value("prefix");
       SetLineTags(true, prefix != nullptr && !prefix->empty() ? (*prefix)[0] : '\0');
     } else {
       SetLineTags(false, '\0');
     }
   } else if (name == "&autoinsert") {
-    const std::string* command = value("command");
-    std::string text = command != nullptr ? *command : std::string();
-    const std::string& target = *value("target");
+    const std::string_view* command = value("command");
+    std::string text = command != nullptr ? std::string(*command) : std::string();
+    const std::string_view target = *value("target");
     if (target == "blankline") blankLineText_ = std::move(text);
     else if (target == "linehead") lineHeadText_ = std::move(text);
     else if (target == "lineend") lineEndText_ = std::move(text);
   } else if (name == "&scpsupport") {
-    const std::string* mode = value("mode");
+    const std::string_view* mode = value("mode");
     if (attributes.empty()) {
       ClearEndOfTextCommands();
     } else if (mode == nullptr || (*mode != "init" && *mode != "add" && *mode != "addsp")) {
@@ -155,9 +182,9 @@ void CKelParser::ApplyDirective(const std::string& name, const Attributes& attri
     } else if (*mode == "init") {
       ClearEndOfTextCommands();
     } else {
-      const std::string* command = value("command");
-      std::string text = command != nullptr ? *command : std::string();
-      if (const std::string* character = value("char")) AddEndOfTextCommand(*character, std::move(text));
+      const std::string_view* command = value("command");
+      std::string text = command != nullptr ? std::string(*command) : std::string();
+      if (const std::string_view* character = value("char")) AddEndOfTextCommand(std::string(*character), std::move(text));
       else AddEndOfTextCommand(std::move(text));
     }
   } else {
@@ -165,21 +192,23 @@ void CKelParser::ApplyDirective(const std::string& name, const Attributes& attri
   }
 }
 
-bool CKelParser::OnLineTag(std::string name, Arguments arguments) {
+bool CKelParser::OnLineTag(std::string_view name, Arguments& arguments) {
   if (!tagSettings_) {
     ErrorMessage(script_messages::kLineTagWithoutSettings);
     return false;
   }
-  Attributes attributes;
+  std::vector<std::string> names(arguments.size());
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string attribute = tagSettings_->Get(name, std::to_string(i));
-    if (attribute.empty()) {
+    names[i] = tagSettings_->Get(std::string(name), std::to_string(i));
+    if (names[i].empty()) {
       ErrorMessage(script_messages::kLineTagSettingMissing);
       return false;
     }
-    attributes[std::move(attribute)] = std::move(arguments[i]);
   }
-  return OnTag(std::move(name), std::move(attributes));
+  AttributeViews attributes;
+  for (std::size_t i = 0; i < arguments.size(); ++i) attributes.push_back({names[i], arguments[i]});
+  NormalizeAttributeViews(attributes);
+  return OnTag(name, attributes);
 }
 
 // Insertion texts are copied before parsing: a directive inside one may replace it.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "script/CScriptBlock.h"
+#include "script/CScriptBlockStore.h"
 #include "script/CScriptParser.h"
 
 namespace virelle {
@@ -25,6 +26,8 @@ class CKelParser : public CScriptParser {
   explicit CKelParser(std::shared_ptr<const CIni> tagSettings);
   ~CKelParser() override;
 
+  bool Parse(std::string_view text) override;
+
   const ScriptBlockList& GetBlocks() const { return blocks_; }
   // Moves the produced blocks out (the parser's list is left empty).
   ScriptBlockList TakeBlocks() { return std::move(blocks_); }
@@ -37,19 +40,25 @@ class CKelParser : public CScriptParser {
 
  protected:
   bool OnLineHead(std::size_t offset) override;
-  bool OnText(std::string text) override;
+  bool OnText(std::string_view text) override;
   bool OnLineEnd(std::size_t offset) override;
-  bool OnLabel(std::string label) override;
-  bool OnTag(std::string name, Attributes attributes) override;
-  bool OnLineTag(std::string name, Arguments arguments) override;
-  bool OnError(std::string message) override;
+  bool OnLabel(std::string_view label) override;
+  bool OnTag(std::string_view name, const AttributeViews& attributes) override;
+  bool OnLineTag(std::string_view name, Arguments& arguments) override;
+  bool OnError(std::string_view message) override;
   bool OnBlankLine() override;
 
  private:
+  // Room for about as many blocks as a script of `bytes` bytes usually holds.
+  void Reserve(std::size_t bytes);
+  CScriptBlock& NewBlock();
   void Append(int type, std::string name, Attributes attributes = {});
   void ErrorMessage(std::string_view utf8Message);
-  void ApplyDirective(const std::string& name, const Attributes& attributes);
+  void ApplyDirective(std::string_view name, const AttributeViews& attributes);
 
+  // Every ScriptBlockPtr handed out shares the ownership of the whole store.
+  std::shared_ptr<CScriptBlockStore> store_;
+  std::size_t firstChunk_ = 0;
   ScriptBlockList blocks_;
   std::shared_ptr<const CIni> tagSettings_;
   std::string blankLineText_;

@@ -9,7 +9,7 @@ const std::string& CScriptBlock::Empty() {
   return empty;
 }
 
-const std::string& CScriptBlock::Get(const std::string& attribute, const std::string& fallback) const {
+const std::string& CScriptBlock::Get(std::string_view attribute, const std::string& fallback) const {
   auto it = attributes.find(attribute);
   return it == attributes.end() ? fallback : it->second;
 }

@@ -1,12 +1,13 @@
 #pragma once
 // One parsed script record: a message text, a label, a tag with its attributes, or
 // an error. Blocks are produced by CKelParser and then only copied and executed.
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "save/ISerializable.h"
+#include "script/CAttributeMap.h"
 
 namespace virelle {
 
@@ -18,7 +19,7 @@ class CScriptBlock : public ISerializable {
     TYPE_TAG = 2,
     TYPE_ERROR = 3,
   };
-  using Attributes = std::map<std::string, std::string>;
+  using Attributes = CAttributeMap;
 
   CScriptBlock() = default;
   CScriptBlock(int type, int line, std::string name, Attributes attributes = {})
@@ -38,9 +39,9 @@ class CScriptBlock : public ISerializable {
   bool IsTag() const { return type == TYPE_TAG; }
   bool IsError() const { return type == TYPE_ERROR; }
 
-  bool Has(const std::string& attribute) const { return attributes.count(attribute) != 0; }
+  bool Has(std::string_view attribute) const { return attributes.count(attribute) != 0; }
   // The attribute's value, or `fallback` when the tag does not have it.
-  const std::string& Get(const std::string& attribute, const std::string& fallback = Empty()) const;
+  const std::string& Get(std::string_view attribute, const std::string& fallback = Empty()) const;
 
   bool operator==(const CScriptBlock& other) const {
     return type == other.type && line == other.line && name == other.name && attributes == other.attributes;

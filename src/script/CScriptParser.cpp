@@ -1,41 +1,33 @@
 #include "script/CScriptParser.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "encoding/LocalText.h"
+#include "script/ScanTables.h"
 #include "script/ScriptMessages.h"
 
 namespace virelle {
 namespace {
 
-// How a run treats each byte: copied, ends the run, dropped (CR), copied and counted
-// (LF), escapes the next byte (backslash), or begins a possibly multibyte character.
-enum : std::uint8_t { BYTE_PLAIN, BYTE_DELIMITER, BYTE_CR, BYTE_LF, BYTE_ESCAPE, BYTE_HIGH };
+using script_scan::BYTE_CR;
+using script_scan::BYTE_DELIMITER;
+using script_scan::BYTE_ESCAPE;
+using script_scan::BYTE_LF;
+using script_scan::Run;
 
-struct RunSet {
-  std::array<std::uint8_t, 256> kind{};
-};
-
-constexpr RunSet MakeRunSet(std::string_view delimiters, bool escapes) {
-  RunSet set;
-  for (int c = 0x80; c < 0x100; ++c) set.kind[c] = BYTE_HIGH;
-  set.kind['\r'] = BYTE_CR;
-  set.kind['\n'] = BYTE_LF;
-  if (escapes) set.kind['\\'] = BYTE_ESCAPE;
-  for (char d : delimiters) set.kind[static_cast<std::uint8_t>(d)] = BYTE_DELIMITER;
-  return set;
-}
-
-constexpr RunSet kTextRun = MakeRunSet("\n@[", true);
-constexpr RunSet kTagNameRun = MakeRunSet("[] \t\n", true);
-constexpr RunSet kAttributeNameRun = MakeRunSet("=[] \t\n", false);
-constexpr RunSet kQuotedRun = MakeRunSet("\"", true);
-constexpr RunSet kBareRun = MakeRunSet("] \t\n", true);
-constexpr RunSet kLabelRun = MakeRunSet("\n", false);
-constexpr RunSet kLineTagNameRun = MakeRunSet(" \t\n", false);
-constexpr RunSet kLineTagArgumentRun = MakeRunSet(",\n", true);
+using TextRun = Run<true, '\n', '@', '['>;
+using TagNameRun = Run<true, '[', ']', ' ', '\t', '\n'>;
+using AttributeNameRun = Run<false, '=', '[', ']', ' ', '\t', '\n'>;
+using QuotedRun = Run<true, '"'>;
+using BareRun = Run<true, ']', ' ', '\t', '\n'>;
+using LabelRun = Run<false, '\n'>;
+using LineTagNameRun = Run<false, ' ', '\t', '\n'>;
+using LineTagArgumentRun = Run<true, ',', '\n'>;
+// The body of a raw tag: only '[' (a possible close tag), CR and LF matter.
+using RawRun = Run<false, '['>;
 
 constexpr int kEndOfText = -1;
 // Insertion texts may hold directives and tags but never start further insertions;
@@ -49,13 +41,17 @@ constexpr int kMaxDepth = 16;
 class CScriptParser::CScan {
  public:
   CScan(CScriptParser& owner, std::string_view text)
-      : owner_(owner), begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+      : owner_(owner),
+        s_(owner.ScratchAt(owner.depth_)),
+        chars_(owner.charset_, text.data() + text.size()),
+        begin_(text.data()),
+        p_(text.data()),
+        end_(text.data() + text.size()) {}
 
   void Run() {
     while (p_ < end_) {
       const auto c = static_cast<std::uint8_t>(*p_);
-      int further = 0;
-      if (IsLeadByte(c, owner_.charset_, further)) {
+      if (chars_.IsLead(c)) {
         Text();
         continue;
       }
@@ -86,7 +82,7 @@ class CScriptParser::CScan {
       } else if (c == '@') {
         Hold();
         ++p_;
-        owner_.OnTag("@", {});
+        AtTag();
       } else if (c == ';' || (c == '/' && Next() == '/')) {
         LineComment();
       } else if (c == '/' && Next() == '*') {
@@ -115,51 +111,72 @@ class CScriptParser::CScan {
     lineHeld_ = false;
   }
 
-  // Bytes of the character at `p`: a multibyte character whole, but never past the
-  // end of the text nor over a CR or LF (a broken character keeps line ends intact).
-  std::size_t CharLen(const char* p) const {
-    int further = 0;
-    if (!IsLeadByte(static_cast<std::uint8_t>(*p), owner_.charset_, further)) return 1;
-    std::size_t n = 1;
-    while (further-- > 0 && p + n < end_ && p[n] != '\r' && p[n] != '\n') ++n;
-    return n;
-  }
+  using Piece = Scratch::Piece;
 
-  // Appends bytes to `out` up to a delimiter of `set`, dropping CR, counting line feeds
-  // and applying escapes where the set has them. A line-feed delimiter is counted and
-  // consumed; any other delimiter is left in place. Returns the delimiter or kEndOfText.
-  int ReadRun(std::string& out, const RunSet& set) {
-    const char* span = p_;
-    while (p_ < end_) {
-      const auto c = static_cast<std::uint8_t>(*p_);
-      switch (set.kind[c]) {
-        case BYTE_PLAIN:
-          ++p_;
-          continue;
-        case BYTE_HIGH:
-          p_ += CharLen(p_);
+  // Reads a run up to a delimiter of run `R`, dropping CR, counting line feeds and
+  // applying escapes where the run has them; a multibyte character is taken whole, so
+  // its trailing bytes never act. A line-feed delimiter is counted and consumed; any
+  // other delimiter is left in place. Returns the delimiter or kEndOfText.
+  //
+  // The run is `piece`: a stretch of the text when nothing had to be taken out,
+  // otherwise bytes appended to `cooked`.
+  template <class R>
+  int ReadRun(std::string& cooked, Piece& piece) {
+    const char* start = p_;
+    const char* span = p_;  // first byte not yet appended (once cooking)
+    const char* b = p_;     // a character boundary at or before p_
+    bool cooking = false;
+    const std::size_t cookedStart = cooked.size();
+    auto finish = [&](const char* stop) {
+      if (cooking) {
+        cooked.append(span, stop);
+        piece = {cookedStart, cooked.size() - cookedStart, true};
+      } else {
+        piece = {static_cast<std::size_t>(start - begin_), static_cast<std::size_t>(stop - start), false};
+      }
+    };
+    auto cook = [&](const char* stop) {
+      cooking = true;
+      cooked.append(span, stop);
+    };
+    for (;;) {
+      const char* q = script_scan::FindSpecial<R>(p_, end_);
+      if (q == end_) {
+        finish(end_);
+        p_ = end_;
+        return kEndOfText;
+      }
+      const char* next = chars_.Settle(b, q);
+      if (next != q) {  // the trailing byte of a multibyte character
+        p_ = b = next;
+        continue;
+      }
+      const auto c = static_cast<std::uint8_t>(*q);
+      switch (R::kTable[c]) {
+        case BYTE_CR:
+          cook(q);
+          p_ = b = span = q + 1;
           continue;
         case BYTE_LF:
           ++owner_.line_;
-          ++p_;
+          p_ = b = q + 1;
           continue;
-        case BYTE_CR:
-          out.append(span, p_);
-          span = ++p_;
-          continue;
-        case BYTE_ESCAPE: {
-          out.append(span, p_);
-          ++p_;
+        case BYTE_ESCAPE:
+          cook(q);
+          p_ = q + 1;
           while (p_ < end_ && *p_ == '\r') ++p_;
           span = p_;
-          if (p_ == end_) return kEndOfText;
+          if (p_ == end_) {
+            finish(end_);
+            return kEndOfText;
+          }
           // The escaped byte is copied as it is (an escaped line feed joins lines
           // without counting); a multibyte character after the backslash is copied whole.
-          p_ += CharLen(p_);
+          p_ = b = p_ + chars_.Length(p_);
           continue;
-        }
         default:  // BYTE_DELIMITER
-          out.append(span, p_);
+          finish(q);
+          p_ = q;
           if (c == '\n') {
             ++owner_.line_;
             ++p_;
@@ -167,8 +184,21 @@ class CScriptParser::CScan {
           return c;
       }
     }
-    out.append(span, p_);
-    return kEndOfText;
+  }
+
+  std::string_view View(const Piece& piece, const std::string& cooked) const {
+    return piece.cooked ? std::string_view(cooked.data() + piece.offset, piece.size)
+                        : std::string_view(begin_ + piece.offset, piece.size);
+  }
+
+  // Reads a run into a view that stays valid until `cooked` is next used.
+  template <class R>
+  int ReadRunView(std::string& cooked, std::string_view& out) {
+    cooked.clear();
+    Piece piece;
+    const int d = ReadRun<R>(cooked, piece);
+    out = View(piece, cooked);
+    return d;
   }
 
   void SkipBlanksAndLineFeeds() {
@@ -180,21 +210,23 @@ class CScriptParser::CScan {
 
   void Error() { owner_.OnError(owner_.InvalidTagMessage()); }
 
+  // The inline tag "@", without attributes.
+  void AtTag() {
+    s_.attributes.clear();
+    owner_.OnTag("@", s_.attributes);
+  }
+
   void Text() {
     lineHeld_ = true;
     if (lineStart_ && Insertions()) owner_.OnLineHead(static_cast<std::size_t>(p_ - begin_));
     lineStart_ = false;
-    // A scratch buffer keeps its capacity from line to line; each block then gets an
-    // exactly sized copy instead of a string grown by repeated reallocation.
-    std::string& text = text_;
-    text.clear();
+    std::string_view text;
     for (;;) {
-      const int d = ReadRun(text, kTextRun);
+      const int d = ReadRunView<TextRun>(s_.text, text);
       if (d == '@') {
         if (!text.empty()) owner_.OnText(text);
-        text.clear();
         ++p_;
-        owner_.OnTag("@", {});
+        AtTag();
         continue;
       }
       if (d == '[') {
@@ -222,14 +254,14 @@ class CScriptParser::CScan {
     }
   }
 
-  std::string LastCharacter(const std::string& text) const {
+  std::string LastCharacter(std::string_view text) const {
     std::size_t pos = 0;
     std::size_t len = 0;
     for (; pos < text.size(); pos += len) {
       len = CharLengthAt(text, pos, owner_.charset_);
       if (pos + len >= text.size()) break;
     }
-    return text.substr(pos);
+    return std::string(text.substr(pos));
   }
 
   void LineComment() {
@@ -259,23 +291,25 @@ class CScriptParser::CScan {
   void Label() {
     Hold();
     ++p_;
-    std::string label;
-    if (ReadRun(label, kLabelRun) == '\n') NewLine();
-    if (!label.empty()) owner_.OnLabel(std::move(label));
+    std::string_view label;
+    if (ReadRunView<LabelRun>(s_.name, label) == '\n') NewLine();
+    if (!label.empty()) owner_.OnLabel(label);
   }
 
   void LineTag() {
     Hold();
-    std::string name;
-    int d = ReadRun(name, kLineTagNameRun);
-    Arguments arguments;
+    std::string_view name;
+    int d = ReadRunView<LineTagNameRun>(s_.name, name);
+    Arguments& arguments = s_.arguments;
+    arguments.clear();
     if (d == ' ' || d == '\t') {
       while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r')) ++p_;
       if (p_ < end_ && *p_ != '\n') {
         for (;;) {
           while (p_ < end_ && (*p_ == ' ' || *p_ == '\t')) ++p_;
-          std::string argument;
-          d = ReadRun(argument, kLineTagArgumentRun);
+          std::string_view view;
+          d = ReadRunView<LineTagArgumentRun>(s_.text, view);
+          std::string argument(view);
           if (d == ',') {
             ++p_;
             arguments.push_back(std::move(argument));
@@ -292,28 +326,34 @@ class CScriptParser::CScan {
     }
     if (d == '\n') NewLine();
     if (name.empty()) return;
-    if (arguments.empty()) owner_.OnTag(std::move(name), {});
-    else owner_.OnLineTag(std::move(name), std::move(arguments));
+    if (arguments.empty()) {
+      s_.attributes.clear();
+      owner_.OnTag(name, s_.attributes);
+    } else {
+      owner_.OnLineTag(name, arguments);
+    }
   }
 
   void Tag() {
     Hold();
     ++p_;  // '['
     SkipBlanksAndLineFeeds();
-    std::string& name = name_;
-    name.clear();
-    int d = ReadRun(name, kTagNameRun);
+    std::string_view name;
+    int d = ReadRunView<TagNameRun>(s_.name, name);
     if (name.empty() || d == kEndOfText || d == '[') {
       if (d == ']') ++p_;  // "[]" is one error; a '[' starts the next tag
       Error();
       return;
     }
-    Attributes attributes;
+    std::vector<Piece>& pieces = s_.pieces;  // name and value of each attribute
+    pieces.clear();
+    s_.cooked.clear();
     if (d == ']') {
       ++p_;
-      EndTag(name, std::move(attributes));
+      EndTag(name);
       return;
     }
+    const Piece noValue{0, 0, false};
     for (;;) {
       SkipBlanksAndLineFeeds();
       if (p_ == end_ || *p_ == '[') {
@@ -322,7 +362,7 @@ class CScriptParser::CScan {
       }
       if (*p_ == ']') {
         ++p_;
-        EndTag(name, std::move(attributes));
+        EndTag(name);
         return;
       }
       if (*p_ == '=') {
@@ -330,50 +370,52 @@ class CScriptParser::CScan {
         Error();
         return;
       }
-      std::string& attribute = attribute_;
-      attribute.clear();
-      d = ReadRun(attribute, kAttributeNameRun);
+      Piece attribute;
+      d = ReadRun<AttributeNameRun>(s_.cooked, attribute);
       if (d == kEndOfText || d == '[') {
         Error();
         return;
       }
       if (d == ']') {
         ++p_;
-        attributes[attribute].clear();
-        EndTag(name, std::move(attributes));
+        pieces.push_back(attribute);
+        pieces.push_back(noValue);
+        EndTag(name);
         return;
       }
       if (d != '=') {
         SkipBlanksAndLineFeeds();
         if (p_ == end_ || *p_ != '=') {
-          attributes[attribute].clear();
+          pieces.push_back(attribute);
+          pieces.push_back(noValue);
           continue;
         }
       }
       ++p_;  // '='
       SkipBlanksAndLineFeeds();
-      std::string& value = value_;
-      value.clear();
+      Piece value;
       if (p_ < end_ && *p_ == '"') {
         ++p_;
-        if (ReadRun(value, kQuotedRun) == kEndOfText) {
+        if (ReadRun<QuotedRun>(s_.cooked, value) == kEndOfText) {
           Error();
           return;
         }
         ++p_;  // closing quote
-        attributes[attribute] = value;
+        pieces.push_back(attribute);
+        pieces.push_back(value);
         continue;
       }
-      d = ReadRun(value, kBareRun);
-      if (value.empty() || d == kEndOfText) {
+      d = ReadRun<BareRun>(s_.cooked, value);
+      if (value.size == 0 || d == kEndOfText) {
         if (d == ']') ++p_;
         Error();
         return;
       }
-      attributes[attribute] = value;
+      pieces.push_back(attribute);
+      pieces.push_back(value);
       if (d == ']') {
         ++p_;
-        EndTag(name, std::move(attributes));
+        EndTag(name);
         return;
       }
     }
@@ -389,55 +431,97 @@ class CScriptParser::CScan {
         return;
       }
       if (c == '\n') ++owner_.line_;
-      p_ += CharLen(p_);
+      p_ += chars_.Length(p_);
     }
   }
 
-  void EndTag(const std::string& name, Attributes attributes) {
+  // The attributes read, as views sorted by name (a later one of a name replaces).
+  void CollectAttributes() {
+    AttributeViews& views = s_.attributes;
+    views.clear();
+    const std::vector<Piece>& pieces = s_.pieces;
+    for (std::size_t i = 0; i + 1 < pieces.size(); i += 2)
+      views.push_back({View(pieces[i], s_.cooked), View(pieces[i + 1], s_.cooked)});
+    NormalizeAttributeViews(views);
+  }
+
+  void EndTag(std::string_view name) {
+    CollectAttributes();
     for (const std::string& raw : owner_.rawTags_) {
-      if (raw == name) {
-        RawBlock(name, std::move(attributes));
+      if (raw.size() == name.size() && raw == name) {
+        RawBlock(name);
         return;
       }
     }
-    owner_.OnTag(name, std::move(attributes));
+    owner_.OnTag(name, s_.attributes);
   }
 
-  // The body of a raw tag up to "[/name]" is kept verbatim (CR dropped) in "script".
+  // The body of a raw tag up to "[/name]" is kept verbatim (CR dropped) in "script",
+  // after the value of a "script" attribute of the opening tag, if any.
   // A body still open at the end of the text produces nothing.
-  void RawBlock(const std::string& name, Attributes attributes) {
-    const std::string close = "[/" + name + "]";
-    std::string& script = attributes["script"];
+  void RawBlock(std::string_view name) {
+    const std::string close = "[/" + std::string(name) + "]";
+    std::string& script = s_.script;
+    script.clear();
+    bool cooking = false;
+    const AttributeView* existing = FindAttributeView(s_.attributes, "script");
+    if (existing != nullptr && !existing->value.empty()) {
+      script.assign(existing->value);
+      cooking = true;
+    }
+    const char* start = p_;
     const char* span = p_;
-    while (p_ < end_) {
-      const char c = *p_;
-      if (c == '[' && static_cast<std::size_t>(end_ - p_) >= close.size() &&
-          std::memcmp(p_, close.data(), close.size()) == 0) {
-        script.append(span, p_);
-        p_ += close.size();
-        owner_.OnTag(name, std::move(attributes));
+    const char* b = p_;
+    for (;;) {
+      const char* q = script_scan::FindSpecial<RawRun>(p_, end_);
+      if (q == end_) {
+        p_ = end_;
         return;
       }
-      if (c == '\r') {
-        script.append(span, p_);
-        span = ++p_;
+      const char* next = chars_.Settle(b, q);
+      if (next != q) {
+        p_ = b = next;
         continue;
       }
-      if (c == '\n') ++owner_.line_;
-      p_ += CharLen(p_);
+      p_ = b = q + 1;
+      if (*q == '\n') {
+        ++owner_.line_;
+      } else if (*q == '\r') {
+        script.append(span, q);
+        span = p_;
+        cooking = true;
+      } else if (static_cast<std::size_t>(end_ - q) >= close.size() &&
+                 std::memcmp(q, close.data(), close.size()) == 0) {
+        std::string_view body(start, static_cast<std::size_t>(q - start));
+        if (cooking) {
+          script.append(span, q);
+          body = script;
+        }
+        p_ = q + close.size();
+        SetAttribute("script", body);
+        owner_.OnTag(name, s_.attributes);
+        return;
+      }
     }
+  }
+
+  // Sets `name` in the sorted attribute views.
+  void SetAttribute(std::string_view name, std::string_view value) {
+    AttributeViews& views = s_.attributes;
+    auto it = std::lower_bound(views.begin(), views.end(), name,
+                               [](const AttributeView& v, std::string_view n) { return v.name < n; });
+    if (it != views.end() && it->name == name) it->value = value;
+    else views.insert(it, {name, value});
   }
 
   CScriptParser& owner_;
+  Scratch& s_;
+  script_scan::CCharWalk chars_;
   const char* begin_;
   const char* p_;
   const char* end_;
   bool lineStart_ = true;
   bool lineHeld_ = false;
-  std::string text_;
-  std::string name_;
-  std::string attribute_;
-  std::string value_;
 };
 
 bool CScriptParser::Parse(std::string_view text) {
@@ -465,6 +549,12 @@ void CScriptParser::Run(std::string_view text) {
   CScan scan(*this, text);
   scan.Run();
   --depth_;
+}
+
+CScriptParser::Scratch& CScriptParser::ScratchAt(int depth) {
+  const auto level = static_cast<std::size_t>(depth);
+  while (scratch_.size() <= level) scratch_.push_back(std::make_unique<Scratch>());
+  return *scratch_[level];
 }
 
 const std::string& CScriptParser::InvalidTagMessage() {

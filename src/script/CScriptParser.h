@@ -3,6 +3,7 @@
 // tags, texts and errors, reported through hooks that a derived parser implements.
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,14 +50,21 @@ class CScriptParser {
 
  protected:
   // Hooks, in the order the tokenizer's owner overrides them. Their results are ignored.
+  // Texts, names and lists passed to them are the tokenizer's scratch buffers, valid
+  // only during the call; a hook may move from `arguments`. A tag's attributes come
+  // sorted by name, each name once (a later attribute replaced an earlier one).
   virtual bool OnLineHead(std::size_t offset) { (void)offset; return false; }
-  virtual bool OnText(std::string text) { (void)text; return false; }
+  virtual bool OnText(std::string_view text) { (void)text; return false; }
   // `offset`: where the line feed that ends the text line stands.
   virtual bool OnLineEnd(std::size_t offset) { (void)offset; return false; }
-  virtual bool OnLabel(std::string label) { (void)label; return false; }
-  virtual bool OnTag(std::string name, Attributes attributes) { (void)name; (void)attributes; return false; }
-  virtual bool OnLineTag(std::string name, Arguments arguments) { (void)name; (void)arguments; return false; }
-  virtual bool OnError(std::string message) { (void)message; return false; }
+  virtual bool OnLabel(std::string_view label) { (void)label; return false; }
+  virtual bool OnTag(std::string_view name, const AttributeViews& attributes) {
+    (void)name;
+    (void)attributes;
+    return false;
+  }
+  virtual bool OnLineTag(std::string_view name, Arguments& arguments) { (void)name; (void)arguments; return false; }
+  virtual bool OnError(std::string_view message) { (void)message; return false; }
   virtual bool OnBlankLine() { return false; }
 
   // Parses `text` in place with this parser's settings: the line counter continues
@@ -69,6 +77,26 @@ class CScriptParser {
  private:
   class CScan;
   friend class CScan;
+
+  // Buffers of the construct being read, one set per nesting level, kept from parse
+  // to parse so that their capacity is reused.
+  struct Scratch {
+    // A run is passed on as a view of the text itself unless a CR or an escape had
+    // to be taken out; then its bytes are copied into one of these.
+    std::string text;
+    std::string name;
+    std::string cooked;  // attribute names and values of the current tag
+    std::string script;  // the body of a raw tag
+    struct Piece {
+      std::size_t offset;  // into the text, or into `cooked`
+      std::size_t size;
+      bool cooked;
+    };
+    std::vector<Piece> pieces;  // name and value of each attribute, in reading order
+    AttributeViews attributes;
+    Arguments arguments;
+  };
+  Scratch& ScratchAt(int depth);
 
   void Run(std::string_view text);
   bool HasEndOfTextCommands() const { return !generalCommands_.empty() || !commandsByChar_.empty(); }
@@ -83,6 +111,7 @@ class CScriptParser {
   std::vector<std::string> rawTags_;
   std::vector<std::string> generalCommands_;
   std::map<std::string, std::vector<std::string>> commandsByChar_;
+  std::vector<std::unique_ptr<Scratch>> scratch_;
   std::string invalidTag_;
   int invalidTagCharset_ = -1;
 };

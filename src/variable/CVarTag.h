@@ -13,13 +13,15 @@
 #include <unordered_map>
 
 #include "file/CFile.h"
+#include "script/CAttributeMap.h"
 #include "variable/CKelVariables.h"
 
 namespace virelle {
 
 class CVarTag {
  public:
-  using Attributes = std::map<std::string, std::string>;
+  // The var tag's attributes, as the parsed block holds them (no copy per tag).
+  using Attributes = CAttributeMap;
   // Receives one finished log line (without indentation) in the game's character set.
   using LogSink = std::function<void(int level, std::string_view line)>;
 

@@ -54,8 +54,11 @@ void CSoftLayer::RebuildTransformed(const CMatrix2D& world, int flags, bool smoo
   // corners of a rotated 24-bit layer are transparent, not black.
   const bool covers = right - left == w && bottom - top == h;
   const bool keepOpaque = format == PIXELFORMAT_X8R8G8B8 && !linear && !source.mask && covers;
-  auto copy = std::make_shared<CSurface>();
+  // The previous copy's buffer is reused when nothing else holds that copy.
+  std::shared_ptr<CSurface> copy = copy_.use_count() == 1 ? copy_ : std::make_shared<CSurface>();
+  copy_.reset();
   if (soft::BuildTransformedCopy(source, inverse, bounds_, smooth && linear, keepOpaque, *copy)) return;
+  copy_ = copy;
   transformed_ = copy;
 }
 

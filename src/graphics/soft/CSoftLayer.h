@@ -2,6 +2,7 @@
 // The software back end's layer: keeps a transformed copy of its image and blends
 // that copy into the renderer's current target at integer positions.
 #include "graphics/CLayer.h"
+#include "graphics/CSurface.h"
 #include "graphics/soft/CSoftRenderer.h"
 
 namespace virelle {
@@ -18,6 +19,7 @@ class CSoftLayer : public CLayer {
 
  private:
   std::shared_ptr<CSoftRenderer> renderer_;
+  std::shared_ptr<CSurface> copy_;  // the last transformed copy, whose buffer the next one reuses
 };
 
 class CSoftLayerFactory : public ILayerFactory {

@@ -4,11 +4,8 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "graphics/IDisplayObject.h"
+#include "graphics/soft/SoftBlendWide.h"
 
 namespace virelle::soft {
 
@@ -39,50 +36,8 @@ inline void ForEachColourAllPixels(std::uint8_t* __restrict d, const std::uint8_
   }
 }
 
-#if defined(__SSE2__)
-// (x * y) >> 8 with an arithmetic shift, for 16-bit lanes whose result fits in 16 bits.
-inline __m128i MulShift8(__m128i x, __m128i y) {
-  const __m128i lo = _mm_mullo_epi16(x, y);
-  const __m128i hi = _mm_mulhi_epi16(x, y);
-  return _mm_or_si128(_mm_srli_epi16(lo, 8), _mm_slli_epi16(hi, 8));
-}
-
-// Each pixel's alpha in its three colour lanes and 0 in its alpha lane, so the
-// destination alpha byte stays as it is.
-inline __m128i SpreadAlpha(__m128i px16) {
-  const __m128i spread = _mm_shufflehi_epi16(_mm_shufflelo_epi16(px16, 0xFF), 0xFF);
-  return _mm_and_si128(spread, _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1));
-}
-
-// Normal mode with alpha, four pixels at a time; returns how many pixels it did.
-// o = 255: d += (s - d) a >> 8; else d += ((o (s - d) >> 8) a) >> 8.
-int BlendNormal32Wide(std::uint8_t* d, const std::uint8_t* s, int n, int o) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i opacity = _mm_set1_epi16(static_cast<short>(o));
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
-    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
-    __m128i halves[2];
-    for (int h = 0; h < 2; ++h) {
-      const __m128i s16 = h == 0 ? _mm_unpacklo_epi8(sv, zero) : _mm_unpackhi_epi8(sv, zero);
-      const __m128i d16 = h == 0 ? _mm_unpacklo_epi8(dv, zero) : _mm_unpackhi_epi8(dv, zero);
-      __m128i delta = _mm_sub_epi16(s16, d16);
-      if (o < 255) delta = MulShift8(opacity, delta);
-      halves[h] = _mm_add_epi16(d16, MulShift8(delta, SpreadAlpha(s16)));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_packus_epi16(halves[0], halves[1]));
-  }
-  return i;
-}
-#else
-int BlendNormal32Wide(std::uint8_t*, const std::uint8_t*, int, int) { return 0; }
-#endif
-
-}  // namespace
-
 // Alpha 0 leaves the pixel alone: multiply tests it; the other modes give d unchanged.
-void BlendRow32(std::uint8_t* d, const std::uint8_t* s, int n, int mode, int o) {
+void BlendRow32Scalar(std::uint8_t* d, const std::uint8_t* s, int n, int mode, int o) {
   auto visible = [](const std::uint8_t* p) { return p[3] != 0; };
   if (o >= 255) {
     switch (mode) {
@@ -98,12 +53,9 @@ void BlendRow32(std::uint8_t* d, const std::uint8_t* s, int n, int mode, int o) 
           return Min255(dv + t - t * dv / 256);
         });
         return;
-      default: {
-        const int done = BlendNormal32Wide(d, s, n, o);
-        ForEachColourAllPixels(d + 4 * done, s + 4 * done, n - done,
-                               [](int dv, int sv, int a) { return dv + ((sv - dv) * a >> 8); });
+      default:
+        ForEachColourAllPixels(d, s, n, [](int dv, int sv, int a) { return dv + ((sv - dv) * a >> 8); });
         return;
-      }
     }
   }
   switch (mode) {
@@ -120,16 +72,11 @@ void BlendRow32(std::uint8_t* d, const std::uint8_t* s, int n, int mode, int o) 
         return Min255(dv + t - (t * dv >> 8));
       });
       return;
-    default: {
-      const int done = BlendNormal32Wide(d, s, n, o);
-      ForEachColourAllPixels(d + 4 * done, s + 4 * done, n - done,
-                             [o](int dv, int sv, int a) { return dv + (((o * (sv - dv) >> 8) * a) >> 8); });
+    default:
+      ForEachColourAllPixels(d, s, n, [o](int dv, int sv, int a) { return dv + (((o * (sv - dv) >> 8) * a) >> 8); });
       return;
-    }
   }
 }
-
-namespace {
 
 struct KeepAll {
   bool operator()(const std::uint8_t*) const { return true; }
@@ -150,7 +97,7 @@ void BlendRow24With(std::uint8_t* d, const std::uint8_t* s, int n, int mode, int
         return;
       default:
         if constexpr (std::is_same_v<Keep, KeepAll>) {
-          std::memcpy(d, s, static_cast<std::size_t>(n) * 4);
+          if (n > 0) std::memcpy(d, s, static_cast<std::size_t>(n) * 4);
         } else {
           for (int i = 0; i < n; ++i)
             if (all(s + 4 * i)) std::memcpy(d + 4 * i, s + 4 * i, 4);
@@ -177,15 +124,14 @@ void BlendRow24With(std::uint8_t* d, const std::uint8_t* s, int n, int mode, int
   }
 }
 
-}  // namespace
-
-void BlendRow24(std::uint8_t* d, const std::uint8_t* s, int n, int mode, int o, bool skipTransparent) {
+void BlendRow24Scalar(std::uint8_t* d, const std::uint8_t* s, int n, int mode, int o, bool skipTransparent) {
   if (skipTransparent) BlendRow24With(d, s, n, mode, o, [](const std::uint8_t* p) { return p[3] != 0; });
   else BlendRow24With(d, s, n, mode, o, KeepAll());
 }
 
 
-void BlendRowColorKey(std::uint8_t* d, const std::uint8_t* s, int n, int o, std::uint32_t key, bool skipTransparent) {
+void BlendRowColorKeyScalar(std::uint8_t* d, const std::uint8_t* s, int n, int o, std::uint32_t key,
+                            bool skipTransparent) {
   auto keep = [key, skipTransparent](const std::uint8_t* p) {
     const std::uint32_t rgb = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
                               static_cast<std::uint32_t>(p[2]) << 16;
@@ -197,5 +143,43 @@ void BlendRowColorKey(std::uint8_t* d, const std::uint8_t* s, int n, int o, std:
     ForEachColour(d, s, n, keep, [o](int dv, int sv, int) { return dv + (o * (sv - dv) >> 8); });
   }
 }
+
+}  // namespace
+
+// The wide loops take whole vectors, widest first; the scalar loop ends the row.
+#if VIRELLE_SOFT_X86
+#define VIRELLE_BLEND_WIDE(call)                                                   \
+  do {                                                                             \
+    const SimdLevel usable = UsableSimdLevel(level);                               \
+    if (usable == SimdLevel::kAvx2) {                                              \
+      const int done = avx2::call;                                                 \
+      d += 4 * done, s += 4 * done, n -= done;                                     \
+    }                                                                              \
+    if (usable != SimdLevel::kScalar) {                                            \
+      const int done = sse2::call;                                                 \
+      d += 4 * done, s += 4 * done, n -= done;                                     \
+    }                                                                              \
+  } while (false)
+#else
+#define VIRELLE_BLEND_WIDE(call) static_cast<void>(level)
+#endif
+
+void BlendRow32(std::uint8_t* d, const std::uint8_t* s, int n, int mode, int o, SimdLevel level) {
+  VIRELLE_BLEND_WIDE(BlendRow32Wide(d, s, n, mode, o));
+  BlendRow32Scalar(d, s, n, mode, o);
+}
+
+void BlendRow24(std::uint8_t* d, const std::uint8_t* s, int n, int mode, int o, bool skipTransparent, SimdLevel level) {
+  VIRELLE_BLEND_WIDE(BlendRow24Wide(d, s, n, mode, o, skipTransparent));
+  BlendRow24Scalar(d, s, n, mode, o, skipTransparent);
+}
+
+void BlendRowColorKey(std::uint8_t* d, const std::uint8_t* s, int n, int o, std::uint32_t key, bool skipTransparent,
+                      SimdLevel level) {
+  VIRELLE_BLEND_WIDE(BlendRowColorKeyWide(d, s, n, o, key, skipTransparent));
+  BlendRowColorKeyScalar(d, s, n, o, key, skipTransparent);
+}
+
+#undef VIRELLE_BLEND_WIDE
 
 }  // namespace virelle::soft

@@ -1,13 +1,11 @@
 #include "graphics/soft/SoftTransform.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
+#include <cmath>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "graphics/soft/SoftTransformWide.h"
 
 namespace virelle::soft {
 
@@ -52,48 +50,134 @@ inline Weights BilinearWeights(int fx, int fy) {
           ((fx * (fy + 1)) >> 8) + 1};
 }
 
+// Never above 255: the weights of any position sum to at most 259 and each term is
+// rounded down.
 inline int Mix(int s00, int s10, int s01, int s11, const Weights& w) {
   return (s00 * w.w00 >> 8) + (s10 * w.w10 >> 8) + (s01 * w.w01 >> 8) + (s11 * w.w11 >> 8);
 }
 
-// The four bytes of a pixel blended from its four neighbours (p0: the pixel and its
-// right neighbour, p1: the row below), each term (s * w) >> 8 as in Mix.
-inline void MixPixel(const std::uint8_t* p0, const std::uint8_t* p1, const Weights& w, std::uint8_t* out) {
-#if defined(__SSE2__)
-  // Every product fits in 16 bits: s <= 255 and w <= 256.
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)), zero);
-  const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)), zero);
-  const __m128i wTop = _mm_set_epi16(static_cast<short>(w.w10), static_cast<short>(w.w10), static_cast<short>(w.w10),
-                                     static_cast<short>(w.w10), static_cast<short>(w.w00), static_cast<short>(w.w00),
-                                     static_cast<short>(w.w00), static_cast<short>(w.w00));
-  const __m128i wBottom = _mm_set_epi16(static_cast<short>(w.w11), static_cast<short>(w.w11),
-                                        static_cast<short>(w.w11), static_cast<short>(w.w11),
-                                        static_cast<short>(w.w01), static_cast<short>(w.w01),
-                                        static_cast<short>(w.w01), static_cast<short>(w.w01));
-  const __m128i sum = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(top, wTop), 8),
-                                    _mm_srli_epi16(_mm_mullo_epi16(bottom, wBottom), 8));
-  const __m128i total = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
-  const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(total, zero));
-  std::memcpy(out, &packed, 4);
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
+  const std::int64_t q = a / b;
+  return q * b > a ? q - 1 : q;
+}
+
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }  // b > 0
+
+// A run [first, last) of the pixels of a row.
+struct Span {
+  int first = 0, last = 0;
+  bool Empty() const { return first >= last; }
+  Span Within(const Span& o) const {
+    Span s{std::max(first, o.first), std::min(last, o.last)};
+    if (s.first > s.last) s.first = s.last;
+    return s;
+  }
+};
+
+// The i in [0, n) with lo <= start + i step < hi: the positions along a row are
+// linear in i, so they form one run.
+Span IndexSpan(std::int64_t start, std::int64_t step, std::int64_t lo, std::int64_t hi, int n) {
+  std::int64_t first, last;
+  if (step == 0) {
+    if (start < lo || start >= hi) return {};
+    first = 0, last = n;
+  } else if (step > 0) {
+    first = CeilDiv(lo - start, step);
+    last = CeilDiv(hi - start, step);
+  } else {
+    first = FloorDiv(start - hi, -step) + 1;
+    last = FloorDiv(start - lo, -step) + 1;
+  }
+  first = std::clamp<std::int64_t>(first, 0, n);
+  last = std::clamp<std::int64_t>(last, first, n);
+  return {static_cast<int>(first), static_cast<int>(last)};
+}
+
+// What one row of the copy reads.
+struct RowSampler {
+  const std::vector<const std::uint8_t*>& rows;
+  const std::vector<const std::uint8_t*>& maskRows;  // empty without a mask
+  bool imageHasAlpha;
+  int pitch;  // the distance between rows when it is the same for all, else 0
+
+  // The source pixel holding the position: its bytes, the alpha replaced by 255
+  // without an alpha channel, and scaled by the mask.
+  void Nearest(std::uint8_t* dst, std::int64_t u, std::int64_t v) const {
+    const std::size_t sx = static_cast<std::size_t>(u >> 16);
+    const std::size_t sy = static_cast<std::size_t>(v >> 16);
+    const std::uint8_t* p = rows[sy] + sx * 4;
+    const int a = imageHasAlpha ? p[3] : 255;
+    dst[0] = p[0];
+    dst[1] = p[1];
+    dst[2] = p[2];
+    dst[3] = static_cast<std::uint8_t>(maskRows.empty() ? a : a * (maskRows[sy][sx] + 1) >> 8);
+  }
+
+  // The four neighbours of the position moved back by half a pixel (qx, qy).
+  void Bilinear(std::uint8_t* dst, std::int64_t qx, std::int64_t qy) const {
+    const Weights w = BilinearWeights(static_cast<int>((qx >> 8) & 255), static_cast<int>((qy >> 8) & 255));
+    const std::size_t sx = static_cast<std::size_t>(qx >> 16);
+    const std::size_t sy = static_cast<std::size_t>(qy >> 16);
+    const std::uint8_t* p0 = rows[sy] + sx * 4;
+    const std::uint8_t* p1 = rows[sy + 1] + sx * 4;
+    for (int k = 0; k < 4; ++k) dst[k] = static_cast<std::uint8_t>(Mix(p0[k], p0[k + 4], p1[k], p1[k + 4], w));
+    if (!imageHasAlpha) dst[3] = 255;
+    if (!maskRows.empty()) ApplyMask(dst, qx, qy, w);
+  }
+
+  void ApplyMask(std::uint8_t* dst, std::int64_t qx, std::int64_t qy, const Weights& w) const {
+    const std::uint8_t* m0 = maskRows[static_cast<std::size_t>(qy >> 16)] + (qx >> 16);
+    const std::uint8_t* m1 = maskRows[static_cast<std::size_t>(qy >> 16) + 1] + (qx >> 16);
+    dst[3] = static_cast<std::uint8_t>(dst[3] * (Mix(m0[0], m0[1], m1[0], m1[1], w) + 1) >> 8);
+  }
+};
+
+// Bilinear samples of n pixels from (qx, qy): whole vectors first, then one by one.
+void BilinearRun(const RowSampler& sampler, std::uint8_t* dst, std::int64_t qx, std::int64_t qy, std::int64_t stepX,
+                 std::int64_t stepY, int n, bool wide, SimdLevel level) {
+  int done = 0;
+#if VIRELLE_SOFT_X86
+  const bool opaque = !sampler.imageHasAlpha;
+  if (wide && level == SimdLevel::kAvx2)
+    done = sampler.pitch > 0
+               ? avx2::BilinearRowGather(dst, sampler.rows.data(), sampler.pitch, qx, qy, stepX, stepY, n, opaque)
+               : avx2::BilinearRowWide(dst, sampler.rows.data(), qx, qy, stepX, stepY, n, opaque);
+  if (wide && level != SimdLevel::kScalar && done < n)
+    done += sse2::BilinearRowWide(dst + 4 * done, sampler.rows.data(), qx + done * stepX, qy + done * stepY, stepX,
+                                  stepY, n - done, opaque);
+  // The wide loops leave the mask to this pass.
+  if (!sampler.maskRows.empty())
+    for (int i = 0; i < done; ++i) {
+      const std::int64_t x = qx + i * stepX, y = qy + i * stepY;
+      sampler.ApplyMask(dst + 4 * i, x, y,
+                        BilinearWeights(static_cast<int>((x >> 8) & 255), static_cast<int>((y >> 8) & 255)));
+    }
 #else
-  for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(Mix(p0[k], p0[k + 4], p1[k], p1[k + 4], w));
+  static_cast<void>(wide), static_cast<void>(level);
 #endif
+  for (int i = done; i < n; ++i) sampler.Bilinear(dst + 4 * i, qx + i * stepX, qy + i * stepY);
 }
 
 }  // namespace
 
 bool BuildTransformedCopy(const TransformSource& source, const CMatrix2D& inverse, const CRect& bounds, bool bilinear,
-                          bool keepOpaque, CSurface& out) {
+                          bool keepOpaque, CSurface& out, SimdLevel level) {
   ISurface& image = *source.image;
   const bool imageHasAlpha = image.GetFormat() == PIXELFORMAT_A8R8G8B8;
   const int format = keepOpaque ? PIXELFORMAT_X8R8G8B8 : PIXELFORMAT_A8R8G8B8;
-  if (out.Create(bounds.GetWidth(), bounds.GetHeight(), format, 0)) return true;
+  // The copy's buffer may be an earlier copy's: every pixel is written below, the
+  // ones outside the image as transparent black.
+  if (out.Recreate(bounds.GetWidth(), bounds.GetHeight(), format, 0)) return true;
+  const int width = bounds.GetWidth();
+  if (width == 0 || bounds.GetHeight() == 0) return false;
   const int areaW = source.area.GetWidth();
   const int areaH = source.area.GetHeight();
   const int areaX = source.area.GetLeft();
   const int areaY = source.area.GetTop();
-  if (areaW <= 0 || areaH <= 0) return false;
+  if (areaW <= 0 || areaH <= 0) {
+    for (int j = 0; j < bounds.GetHeight(); ++j) std::memset(out.GetLine(j), 0, static_cast<std::size_t>(width) * 4);
+    return false;
+  }
 
   image.Lock();
   if (source.mask) source.mask->Lock();
@@ -114,50 +198,44 @@ bool BuildTransformedCopy(const TransformSource& source, const CMatrix2D& invers
     image.Unlock();
     return true;
   }
-  const std::int64_t stepU = std::llround(static_cast<double>(inverse.a) * 65536.0);
-  const std::int64_t stepV = std::llround(static_cast<double>(inverse.c) * 65536.0);
-  constexpr double kLimit = 1.0e12;  // keeps the fixed-point values far inside int64
+  auto fixed = [](double x) {
+    constexpr double kLimit = 1.0e12;  // keeps the fixed-point values far inside int64
+    return std::llround(std::clamp(x * 65536.0, -kLimit, kLimit));
+  };
+  const std::int64_t stepU = fixed(inverse.a);
+  const std::int64_t stepV = fixed(inverse.c);
+  // Evenly spaced rows let the neighbours be fetched by offset from the first row.
+  std::ptrdiff_t pitch = areaH >= 2 ? rows[1] - rows[0] : 0;
+  for (int y = 2; y < areaH && pitch > 0; ++y)
+    if (rows[y] - rows[y - 1] != pitch) pitch = 0;
+  if (pitch <= 0 || pitch * areaH >= (std::ptrdiff_t{1} << 31)) pitch = 0;
+  const RowSampler sampler{rows, maskRows, imageHasAlpha, static_cast<int>(pitch)};
+  const SimdLevel usable = UsableSimdLevel(level);
+  const bool wide = areaW <= kMaxWideSide && areaH <= kMaxWideSide;
+  const std::int64_t areaRight = std::int64_t{areaW} << 16, areaBottom = std::int64_t{areaH} << 16;
   for (int j = 0; j < bounds.GetHeight(); ++j) {
-    std::uint8_t* dst = out.GetLine(j);
     float fx, fy;
     inverse.TransformPoint(static_cast<float>(bounds.GetLeft()) + 0.5f,
                            static_cast<float>(bounds.GetTop() + j) + 0.5f, fx, fy);
-    std::int64_t u = std::llround(std::clamp(static_cast<double>(fx) * 65536.0, -kLimit, kLimit));
-    std::int64_t v = std::llround(std::clamp(static_cast<double>(fy) * 65536.0, -kLimit, kLimit));
-    for (int i = 0; i < bounds.GetWidth(); ++i, u += stepU, v += stepV, dst += 4) {
-      const std::int64_t ix = u >> 16;
-      const std::int64_t iy = v >> 16;
-      if (ix < 0 || iy < 0 || ix >= areaW || iy >= areaH) {
-        dst[0] = dst[1] = dst[2] = dst[3] = 0;
-        continue;
-      }
-      const std::int64_t qx = u - 0x8000;
-      const std::int64_t qy = v - 0x8000;
-      const std::int64_t bx = qx >> 16;
-      const std::int64_t by = qy >> 16;
-      if (bilinear && bx >= 0 && by >= 0 && bx + 1 < areaW && by + 1 < areaH) {
-        const Weights w = BilinearWeights(static_cast<int>((qx >> 8) & 255), static_cast<int>((qy >> 8) & 255));
-        const int sx = static_cast<int>(bx);
-        const int sy = static_cast<int>(by);
-        MixPixel(rows[sy] + sx * 4, rows[sy + 1] + sx * 4, w, dst);
-        if (!imageHasAlpha) dst[3] = 255;
-        if (source.mask) {
-          const std::uint8_t* m0 = maskRows[sy] + sx;
-          const std::uint8_t* m1 = maskRows[sy + 1] + sx;
-          dst[3] = static_cast<std::uint8_t>(dst[3] * (Mix(m0[0], m0[1], m1[0], m1[1], w) + 1) >> 8);
-        }
-        continue;
-      } else {
-        const int sx = static_cast<int>(ix);
-        const int sy = static_cast<int>(iy);
-        const std::uint8_t* p = rows[sy] + sx * 4;
-        const int a = imageHasAlpha ? p[3] : 255;
-        dst[0] = p[0];
-        dst[1] = p[1];
-        dst[2] = p[2];
-        dst[3] = static_cast<std::uint8_t>(source.mask ? a * (maskRows[sy][sx] + 1) >> 8 : a);
-      }
+    // Pixel i samples (u + i stepU, v + i stepV). Inside: the pixels whose position
+    // lies in the area; of those, blended: the pixels whose four neighbours do.
+    const std::int64_t u = fixed(fx);
+    const std::int64_t v = fixed(fy);
+    const Span inside = IndexSpan(u, stepU, 0, areaRight, width).Within(IndexSpan(v, stepV, 0, areaBottom, width));
+    Span blended{inside.last, inside.last};
+    if (bilinear && areaW >= 2 && areaH >= 2) {
+      const Span b = IndexSpan(u, stepU, 0x8000, areaRight - 0x8000, width)
+                         .Within(IndexSpan(v, stepV, 0x8000, areaBottom - 0x8000, width))
+                         .Within(inside);
+      if (!b.Empty()) blended = b;
     }
+    std::uint8_t* dst = out.GetLine(j);
+    std::memset(dst, 0, static_cast<std::size_t>(inside.first) * 4);
+    std::memset(dst + 4 * inside.last, 0, static_cast<std::size_t>(width - inside.last) * 4);
+    for (int i = inside.first; i < blended.first; ++i) sampler.Nearest(dst + 4 * i, u + i * stepU, v + i * stepV);
+    BilinearRun(sampler, dst + 4 * blended.first, u + blended.first * stepU - 0x8000,
+                v + blended.first * stepV - 0x8000, stepU, stepV, blended.last - blended.first, wide, usable);
+    for (int i = blended.last; i < inside.last; ++i) sampler.Nearest(dst + 4 * i, u + i * stepU, v + i * stepV);
   }
   if (source.mask) source.mask->Unlock();
   image.Unlock();

@@ -2,6 +2,7 @@
 // Builds the transformed copy of a layer image by inverse mapping.
 #include "graphics/CMatrix2D.h"
 #include "graphics/CSurface.h"
+#include "graphics/soft/SoftSimd.h"
 
 namespace virelle::soft {
 
@@ -20,8 +21,9 @@ CRect TransformedBounds(const CMatrix2D& world, int w, int h);
 // destination pixel samples the inverse image of its centre in 16.16 fixed point;
 // `bilinear` blends the four neighbours. Positions outside the area become
 // transparent (all bytes 0). `out` takes format 1 only when `keepOpaque` is set.
-// Returns true when the copy cannot be allocated.
+// Returns true when the copy cannot be allocated. `level` caps the vector
+// instructions used (the copy is the same at every level).
 bool BuildTransformedCopy(const TransformSource& source, const CMatrix2D& inverse, const CRect& bounds, bool bilinear,
-                          bool keepOpaque, CSurface& out);
+                          bool keepOpaque, CSurface& out, SimdLevel level = CpuSimdLevel());
 
 }  // namespace virelle::soft

@@ -41,5 +41,23 @@ TEST(SurfaceMemory, NewPixelsAreZeroAndCopiesAreDeep) {
   EXPECT_EQ(CSurface(CSurface()).GetLine(0), nullptr);
 }
 
+// Recreate keeps a large enough buffer, grows a small one, and a refused shape
+// leaves no pixels behind.
+TEST(SurfaceMemory, RecreateKeepsOrGrowsTheBuffer) {
+  CSurface s;
+  ASSERT_FALSE(s.Create(600, 600, PIXELFORMAT_A8R8G8B8, 0));
+  std::uint8_t* kept = s.GetLine(0);
+  ASSERT_FALSE(s.Recreate(100, 50, PIXELFORMAT_A8R8G8B8, 0));
+  EXPECT_EQ(s.GetLine(0), kept);
+  EXPECT_EQ(s.GetLine(50), nullptr);
+  ASSERT_FALSE(s.Recreate(700, 700, PIXELFORMAT_A8R8G8B8, 0));
+  ASSERT_NE(s.GetLine(699), nullptr);
+  s.GetLine(699)[4 * 699 + 3] = 1;  // the last byte is writable
+  EXPECT_TRUE(s.Recreate(10, 10, 7, 0));
+  EXPECT_EQ(s.GetLine(0), nullptr);
+  ASSERT_FALSE(s.Recreate(0, 5, PIXELFORMAT_A8R8G8B8, 0));
+  EXPECT_EQ(s.GetLine(0), nullptr);
+}
+
 }  // namespace
 }  // namespace virelle

@@ -117,6 +117,54 @@ TEST(ScriptParser, Utf8Scanning) {
   EXPECT_EQ(ParseToStrings("[&linetag allow=0]\nab\xe3\r\ncd\n", CHARSET_UTF8)[1], "T4:cd");
 }
 
+// Runs are searched sixteen bytes at a time: a trailing byte '[' or '\\' must stay part
+// of its character wherever it falls in a block, and a real delimiter must still act.
+TEST(ScriptParser, MultibyteTrailBytesAtEveryOffset) {
+  const std::string kana = "\x82\xa0";
+  for (const std::string trail : {"\x83\x5b", "\x95\x5c", "\x81\x40"}) {
+    for (int before = 0; before < 40; ++before) {
+      std::string line;
+      for (int i = 0; i < before; ++i) line += i % 3 == 0 ? std::string("a") : kana;
+      line += trail + "b";
+      CKelParser parser(nullptr);
+      parser.Parse(kNoLineTags + "\n" + line + "[t v=" + line + "]\n" + line + "@" + line + "\n");
+      const ScriptBlockList& blocks = parser.GetBlocks();
+      ASSERT_EQ(blocks.size(), 5u) << before;
+      EXPECT_EQ(blocks[0]->name, line) << before;
+      EXPECT_EQ(blocks[1]->Get("v"), line) << before;
+      EXPECT_EQ(blocks[2]->name, line) << before;
+      EXPECT_EQ(blocks[3]->name, "@") << before;
+      EXPECT_EQ(blocks[4]->name, line) << before;
+    }
+  }
+}
+
+TEST(ScriptParser, LeadBytesOfEachCharacterSet) {
+  struct Case {
+    int charset;
+    std::string script;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      // A broken UTF-8 lead takes the bytes after it, whatever they are, up to a line end.
+      {CHARSET_UTF8, "\xe3[a]\n[t]", {"\xe3[a]", "t"}},
+      {CHARSET_UTF8, "\xf0@[\n[t]", {"\xf0@[", "t"}},
+      {CHARSET_UTF8, "x\xe3\x81\x82[t]", {"x\xe3\x81\x82", "t"}},
+      // A lone continuation byte is a character of its own.
+      {CHARSET_UTF8, "\x80[t]", {"\x80", "t"}},
+      {CHARSET_EUCJP, "\xa4\xa2\xa4[b]\n", {"\xa4\xa2\xa4[b]"}},
+      {CHARSET_SJIS, "\x82\xa0\\\x95\x5c\\x[t]", {"\x82\xa0\x95\x5cx", "t"}},
+  };
+  for (const Case& c : cases) {
+    CKelParser parser(nullptr);
+    parser.SetCharset(c.charset);
+    parser.Parse("[&linetag allow=0]" + c.script);
+    std::vector<std::string> names;
+    for (const ScriptBlockPtr& block : parser.GetBlocks()) names.push_back(block->name);
+    EXPECT_EQ(names, c.names) << c.script;
+  }
+}
+
 TEST(ScriptParser, LineTags) {
   const auto ini = MakeIni("[chara]\n0=name\n1=face\n[Hello]\n0=who\n[lyc]\n0=id\n");
   const std::string missingSetting =
@@ -208,6 +256,32 @@ TEST(ScriptParser, LineCounterResetsAfterParse) {
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[1]->line, 2);
   EXPECT_TRUE(parser.GetBlocks().empty());
+}
+
+// Blocks share the ownership of their parse's storage, which is recycled once the
+// last of them is gone: a later parse must start from clean blocks.
+TEST(ScriptParser, BlocksOutliveTheParserAndRecycledStorageStartsClean) {
+  ScriptBlockList kept;
+  {
+    CKelParser parser(nullptr);
+    std::string script;
+    for (int i = 0; i < 3000; ++i) script += "[t a=" + std::to_string(i) + " b=\"x\"]";
+    parser.Parse(script);
+    kept = parser.TakeBlocks();
+  }
+  ASSERT_EQ(kept.size(), 3000u);
+  EXPECT_EQ(kept[2999]->Get("a"), "2999");
+  kept.clear();
+  for (int round = 0; round < 2; ++round) {
+    CKelParser parser(nullptr);
+    parser.Parse(kNoLineTags + "\nhello\n*label\n");
+    const ScriptBlockList& blocks = parser.GetBlocks();
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_TRUE(blocks[0]->IsText());
+    EXPECT_TRUE(blocks[0]->attributes.empty());
+    EXPECT_EQ(blocks[1]->name, "label");
+    EXPECT_TRUE(blocks[1]->attributes.empty());
+  }
 }
 
 }  // namespace
