@@ -29,7 +29,7 @@ void CKelLayer::CollectTree(const std::string& path, NodeMap& out, const std::st
   if (auto* group = dynamic_cast<const CKelLayer*>(node.get())) group->CollectTree(std::string(), out, path + ".");
 }
 
-void CKelLayer::ApplyAttributes(const std::map<std::string, std::string>& attributes) {
+void CKelLayer::ApplyAttributes(const CScriptBlock::Attributes& attributes) {
   ApplyDisplayAttributes(*GetBackPage(), attributes);
 }
 

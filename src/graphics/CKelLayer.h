@@ -7,6 +7,7 @@
 #include <string>
 
 #include "graphics/CProgressiveLayerSet.h"
+#include "script/CScriptBlock.h"
 
 namespace virelle {
 
@@ -24,7 +25,7 @@ class CKelLayer : public CProgressiveLayerSet {
   virtual void CollectTree(const std::string& path, NodeMap& out, const std::string& prefix) const;
   virtual void Collect(const std::string& path, NodeMap& out) const { CollectTree(path, out, std::string()); }
   // The common display attributes of a tag, applied to the back page.
-  virtual void ApplyAttributes(const std::map<std::string, std::string>& attributes);
+  virtual void ApplyAttributes(const CScriptBlock::Attributes& attributes);
   virtual void AddTween(int handle) { tweens_.insert(handle); }
   virtual void StopTweens();
   virtual void FinishTweens();

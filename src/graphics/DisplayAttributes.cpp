@@ -42,7 +42,7 @@ std::vector<std::string> SplitAtComma(const std::string& text) {
 
 }  // namespace
 
-void ApplyDisplayAttributes(IDisplayObject& object, const std::map<std::string, std::string>& attributes) {
+void ApplyDisplayAttributes(IDisplayObject& object, const CScriptBlock::Attributes& attributes) {
   auto find = [&](const char* name) -> const std::string* {
     auto it = attributes.find(name);
     return it == attributes.end() ? nullptr : &it->second;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "graphics/IDisplayObject.h"
+#include "script/CScriptBlock.h"
 
 namespace virelle {
 
@@ -16,6 +17,6 @@ int PercentToFixed(int percent);
 // "normal" 0, "add" 1, "multiply" 2, "screen" 4; -1 for any other name.
 int LayerModeFromName(const std::string& name);
 
-void ApplyDisplayAttributes(IDisplayObject& object, const std::map<std::string, std::string>& attributes);
+void ApplyDisplayAttributes(IDisplayObject& object, const CScriptBlock::Attributes& attributes);
 
 }  // namespace virelle

@@ -15,12 +15,6 @@ using Block = CScriptBlock;
 
 bool Flag(const Block& tag, const std::string& key) { return tag.Has(key) && tag.Get(key) != "0"; }
 
-CFontProperty::Attributes AttributeMap(const Block& tag) {
-  CFontProperty::Attributes out;
-  for (const auto& [name, value] : tag.attributes) out[name] = value;
-  return out;
-}
-
 // The characters of `text` in `encoding`, each as one string.
 std::set<std::string> SplitCharacters(const std::string& text, int encoding) {
   std::set<std::string> out;
@@ -80,7 +74,7 @@ bool CTextSystem::Fontinit(const Block& tag, bool replay) {
 bool CTextSystem::Font(const Block& tag, bool replay) {
   CMessageLayer& layer = CurrentLayer();
   CFontProperty p = layer.GetRenderer().GetProperty();
-  p.LoadAttributes(AttributeMap(tag));
+  p.LoadAttributes(tag.attributes);
   const bool replaceTop = tag.Has("stack") && tag.Get("stack") == "0";
   layer.ApplyFont(p, replaceTop);
   Record(tag, replay);
@@ -247,7 +241,7 @@ bool CTextSystem::Scetween(const Block& tag) {
     return false;
   }
   CTextRenderer::CTweenInfo step;
-  if (!MakeTweenStep(AttributeMap(tag), list, step)) steps.push_back(step);
+  if (!MakeTweenStep(tag.attributes, list, step)) steps.push_back(step);
   return false;
 }
 
@@ -269,7 +263,7 @@ void CTextSystem::Register() {
   reg("/ruby", &CTextSystem::EndRuby);
   reg("link", &CTextSystem::Link);
   tags.Register("fontdefault", [self](CMainScript&, const Block& t, bool) {
-    self->layers_->DefaultProperty().LoadAttributes(AttributeMap(t));
+    self->layers_->DefaultProperty().LoadAttributes(t.attributes);
     return false;
   });
   tags.Register("/link", [self](CMainScript&, const Block& t, bool r) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "save/ISerializable.h"
+#include "script/CScriptBlock.h"
 
 namespace virelle {
 
@@ -76,7 +77,7 @@ class CProperty : public ISerializable {
 
 class CFontProperty : public CProperty {
  public:
-  using Attributes = std::map<std::string, std::string>;
+  using Attributes = CScriptBlock::Attributes;
 
   explicit CFontProperty(int charset = 0) : CProperty(charset) {}
   CFontProperty(const CProperty& p) : CProperty(p) {}
