@@ -151,7 +151,11 @@ void BlendRowColorKeyScalar(std::uint8_t* d, const std::uint8_t* s, int n, int o
 #define VIRELLE_BLEND_WIDE(call)                                                   \
   do {                                                                             \
     const SimdLevel usable = UsableSimdLevel(level);                               \
-    if (usable == SimdLevel::kAvx2) {                                              \
+    if (usable == SimdLevel::kAvx512) {                                            \
+      const int done = avx512::call;                                               \
+      d += 4 * done, s += 4 * done, n -= done;                                     \
+    }                                                                              \
+    if (usable >= SimdLevel::kAvx2) {                                              \
       const int done = avx2::call;                                                 \
       d += 4 * done, s += 4 * done, n -= done;                                     \
     }                                                                              \

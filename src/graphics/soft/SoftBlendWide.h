@@ -18,4 +18,10 @@ int BlendRow24Wide(std::uint8_t* d, const std::uint8_t* s, int n, int mode, int 
 int BlendRowColorKeyWide(std::uint8_t* d, const std::uint8_t* s, int n, int o, std::uint32_t key, bool skipTransparent);
 }  // namespace avx2
 
+namespace avx512 {
+int BlendRow32Wide(std::uint8_t* d, const std::uint8_t* s, int n, int mode, int o);
+int BlendRow24Wide(std::uint8_t* d, const std::uint8_t* s, int n, int mode, int o, bool skipTransparent);
+int BlendRowColorKeyWide(std::uint8_t* d, const std::uint8_t* s, int n, int o, std::uint32_t key, bool skipTransparent);
+}  // namespace avx512
+
 }  // namespace virelle::soft

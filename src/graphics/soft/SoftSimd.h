@@ -11,7 +11,8 @@
 
 namespace virelle::soft {
 
-enum class SimdLevel { kScalar = 0, kSse2 = 1, kAvx2 = 2 };
+// Each level includes the ones below it; the AVX-512 level needs AVX-512 F, BW and VL.
+enum class SimdLevel { kScalar = 0, kSse2 = 1, kAvx2 = 2, kAvx512 = 3 };
 
 // The widest level this build and this processor support (looked up once).
 SimdLevel CpuSimdLevel();

@@ -109,4 +109,57 @@ struct Avx2Ops {
   }
 };
 
+#define VIRELLE_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+
+// The same operations on 512-bit vectors (AVX-512 F, BW and VL).
+struct Avx512Ops {
+  using V = __m512i;
+  static constexpr int kPixels = 16;
+
+  VIRELLE_AVX512 static V Load(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
+  VIRELLE_AVX512 static void Store(std::uint8_t* p, V v) { _mm512_storeu_si512(p, v); }
+  VIRELLE_AVX512 static V Zero() { return _mm512_setzero_si512(); }
+  VIRELLE_AVX512 static V Set16(int x) { return _mm512_set1_epi16(static_cast<short>(x)); }
+  VIRELLE_AVX512 static V Set32(std::uint32_t x) { return _mm512_set1_epi32(static_cast<int>(x)); }
+  VIRELLE_AVX512 static V Unpacklo8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
+  VIRELLE_AVX512 static V Unpackhi8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
+  VIRELLE_AVX512 static V Unpacklo64(V a, V b) { return _mm512_unpacklo_epi64(a, b); }
+  VIRELLE_AVX512 static V Unpackhi64(V a, V b) { return _mm512_unpackhi_epi64(a, b); }
+  VIRELLE_AVX512 static V Packus16(V a, V b) { return _mm512_packus_epi16(a, b); }
+  VIRELLE_AVX512 static V Packs32(V a, V b) { return _mm512_packs_epi32(a, b); }
+  VIRELLE_AVX512 static V Add16(V a, V b) { return _mm512_add_epi16(a, b); }
+  VIRELLE_AVX512 static V Sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
+  VIRELLE_AVX512 static V Add32(V a, V b) { return _mm512_add_epi32(a, b); }
+  VIRELLE_AVX512 static V Mullo16(V a, V b) { return _mm512_mullo_epi16(a, b); }
+  VIRELLE_AVX512 static V Mulhi16(V a, V b) { return _mm512_mulhi_epi16(a, b); }
+  VIRELLE_AVX512 static V Mulhiu16(V a, V b) { return _mm512_mulhi_epu16(a, b); }
+  // As Avx2Ops::LoadPairs, lane by lane: lane L holds the pairs at p[4 L + 2 h] and
+  // p[4 L + 2 h + 1].
+  VIRELLE_AVX512 static V LoadPairs(const std::uint8_t* const* p, int h) {
+    const V low = _mm512_zextsi128_si512(Sse2Ops::LoadPairs(p, h));
+    const V two = _mm512_inserti32x4(low, Sse2Ops::LoadPairs(p + 4, h), 1);
+    const V three = _mm512_inserti32x4(two, Sse2Ops::LoadPairs(p + 8, h), 2);
+    return _mm512_inserti32x4(three, Sse2Ops::LoadPairs(p + 12, h), 3);
+  }
+  template <int N> VIRELLE_AVX512 static V Slli16(V a) { return _mm512_slli_epi16(a, N); }
+  template <int N> VIRELLE_AVX512 static V Srli16(V a) { return _mm512_srli_epi16(a, N); }
+  template <int N> VIRELLE_AVX512 static V Srli32(V a) { return _mm512_srli_epi32(a, N); }
+  template <int N> VIRELLE_AVX512 static V Srli64(V a) { return _mm512_srli_epi64(a, N); }
+  VIRELLE_AVX512 static V And(V a, V b) { return _mm512_and_si512(a, b); }
+  VIRELLE_AVX512 static V AndNot(V a, V b) { return _mm512_andnot_si512(a, b); }
+  VIRELLE_AVX512 static V Or(V a, V b) { return _mm512_or_si512(a, b); }
+  // All ones in the 32-bit lanes that are equal, as the narrower compares give.
+  VIRELLE_AVX512 static V CmpEq32(V a, V b) {
+    return _mm512_maskz_mov_epi32(_mm512_cmpeq_epi32_mask(a, b), _mm512_set1_epi32(-1));
+  }
+  VIRELLE_AVX512 static V BroadcastLane3(V a) {
+    return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(a, 0xFF), 0xFF);
+  }
+  template <int K> VIRELLE_AVX512 static V SpreadPair(V a) {
+    constexpr char lo = 2 * K, hi = 2 * K + 1, lo4 = 2 * K + 8, hi4 = 2 * K + 9;
+    const __m128i lane = _mm_setr_epi8(lo, hi, lo, hi, lo, hi, lo, hi, lo4, hi4, lo4, hi4, lo4, hi4, lo4, hi4);
+    return _mm512_shuffle_epi8(a, _mm512_broadcast_i32x4(lane));
+  }
+};
+
 }  // namespace virelle::soft

@@ -99,6 +99,7 @@ struct RowSampler {
   const std::vector<const std::uint8_t*>& maskRows;  // empty without a mask
   bool imageHasAlpha;
   int pitch;  // the distance between rows when it is the same for all, else 0
+  int areaW, areaH;
 
   // The source pixel holding the position: its bytes, the alpha replaced by 255
   // without an alpha channel, and scaled by the mask.
@@ -138,10 +139,17 @@ void BilinearRun(const RowSampler& sampler, std::uint8_t* dst, std::int64_t qx, 
   int done = 0;
 #if VIRELLE_SOFT_X86
   const bool opaque = !sampler.imageHasAlpha;
-  if (wide && level == SimdLevel::kAvx2)
+  if (wide && level == SimdLevel::kAvx512)
     done = sampler.pitch > 0
-               ? avx2::BilinearRowGather(dst, sampler.rows.data(), sampler.pitch, qx, qy, stepX, stepY, n, opaque)
-               : avx2::BilinearRowWide(dst, sampler.rows.data(), qx, qy, stepX, stepY, n, opaque);
+               ? avx512::BilinearRowGather(dst, sampler.rows.data(), sampler.pitch, sampler.areaW, sampler.areaH, qx,
+                                           qy, stepX, stepY, n, opaque)
+               : avx512::BilinearRowWide(dst, sampler.rows.data(), qx, qy, stepX, stepY, n, opaque);
+  if (wide && level >= SimdLevel::kAvx2 && done < n)
+    done += sampler.pitch > 0 ? avx2::BilinearRowGather(dst + 4 * done, sampler.rows.data(), sampler.pitch,
+                                                        qx + done * stepX, qy + done * stepY, stepX, stepY, n - done,
+                                                        opaque)
+                              : avx2::BilinearRowWide(dst + 4 * done, sampler.rows.data(), qx + done * stepX,
+                                                      qy + done * stepY, stepX, stepY, n - done, opaque);
   if (wide && level != SimdLevel::kScalar && done < n)
     done += sse2::BilinearRowWide(dst + 4 * done, sampler.rows.data(), qx + done * stepX, qy + done * stepY, stepX,
                                   stepY, n - done, opaque);
@@ -209,7 +217,7 @@ bool BuildTransformedCopy(const TransformSource& source, const CMatrix2D& invers
   for (int y = 2; y < areaH && pitch > 0; ++y)
     if (rows[y] - rows[y - 1] != pitch) pitch = 0;
   if (pitch <= 0 || pitch * areaH >= (std::ptrdiff_t{1} << 31)) pitch = 0;
-  const RowSampler sampler{rows, maskRows, imageHasAlpha, static_cast<int>(pitch)};
+  const RowSampler sampler{rows, maskRows, imageHasAlpha, static_cast<int>(pitch), areaW, areaH};
   const SimdLevel usable = UsableSimdLevel(level);
   const bool wide = areaW <= kMaxWideSide && areaH <= kMaxWideSide;
   const std::int64_t areaRight = std::int64_t{areaW} << 16, areaBottom = std::int64_t{areaH} << 16;

@@ -84,6 +84,36 @@ VIRELLE_SIMD_TARGET inline void FetchAhead(const std::uint8_t* const* rows, std:
   if constexpr (Ops::kPixels > 4) FetchNeighbours(rows, qx + (kFetchAhead + 4) * stepX, qy + (kFetchAhead + 4) * stepY);
 }
 
+// The walk along a row, a block at a time: the positions of the block's pixels,
+// what they move by from block to block, and the alpha ORed into every sample.
+struct Walk {
+  V px, py, blockX, blockY, alpha;
+};
+
+// Whether a run of n pixels has whole blocks whose positions fit the 32-bit lanes.
+inline bool CanWalk(int n, std::int64_t stepX, std::int64_t stepY) {
+  return n >= Ops::kPixels && stepX < kMaxWideStep && stepX > -kMaxWideStep && stepY < kMaxWideStep &&
+         stepY > -kMaxWideStep;
+}
+
+VIRELLE_SIMD_TARGET inline Walk StartWalk(std::int64_t qx, std::int64_t qy, std::int64_t stepX, std::int64_t stepY,
+                                          bool opaque) {
+  return {Positions(qx, stepX), Positions(qy, stepY), Ops::Set32(static_cast<std::uint32_t>(Ops::kPixels * stepX)),
+          Ops::Set32(static_cast<std::uint32_t>(Ops::kPixels * stepY)), Ops::Set32(opaque ? 0xFF000000u : 0u)};
+}
+
+// The neighbour pairs of a block in the order LoadPairs(·, 0) and (·, 1) give them.
+struct BlockPairs {
+  V top0, top1, bottom0, bottom1;
+};
+
+// Mixes and stores the block whose neighbour pairs are given, then moves on a block.
+VIRELLE_SIMD_TARGET inline void StoreBlock(std::uint8_t* dst, Walk& walk, const BlockPairs& p) {
+  Ops::Store(dst, MixBlock(p.top0, p.top1, p.bottom0, p.bottom1, Weigh(walk.px, walk.py), walk.alpha));
+  walk.px = Ops::Add32(walk.px, walk.blockX);
+  walk.py = Ops::Add32(walk.py, walk.blockY);
+}
+
 // Samples n pixels of one row. Pixel k sits at 16.16 position (qx + k stepX,
 // qy + k stepY), already moved back by half a pixel: its neighbours are the
 // pixels (qx >> 16, qy >> 16) and one to the right and below, all inside `rows`.
@@ -91,13 +121,8 @@ VIRELLE_SIMD_TARGET inline void FetchAhead(const std::uint8_t* const* rows, std:
 VIRELLE_SIMD_TARGET int BilinearRowWide(std::uint8_t* dst, const std::uint8_t* const* rows, std::int64_t qx,
                                         std::int64_t qy, std::int64_t stepX, std::int64_t stepY, int n, bool opaque) {
   constexpr int kP = Ops::kPixels;
-  if (n < kP || stepX >= kMaxWideStep || stepX <= -kMaxWideStep || stepY >= kMaxWideStep || stepY <= -kMaxWideStep)
-    return 0;
-  V px = Positions(qx, stepX);
-  V py = Positions(qy, stepY);
-  const V blockX = Ops::Set32(static_cast<std::uint32_t>(kP * stepX));
-  const V blockY = Ops::Set32(static_cast<std::uint32_t>(kP * stepY));
-  const V alpha = Ops::Set32(opaque ? 0xFF000000u : 0u);
+  if (!CanWalk(n, stepX, stepY)) return 0;
+  Walk walk = StartWalk(qx, qy, stepX, stepY, opaque);
   int i = 0;
   for (; i + kP <= n; i += kP) {
     if (i + kFetchAhead + kP <= n) FetchAhead(rows, qx, qy, stepX, stepY);
@@ -109,10 +134,8 @@ VIRELLE_SIMD_TARGET int BilinearRowWide(std::uint8_t* dst, const std::uint8_t* c
       top[k] = rows[y] + x;
       bottom[k] = rows[y + 1] + x;
     }
-    Ops::Store(dst + 4 * i, MixBlock(Ops::LoadPairs(top, 0), Ops::LoadPairs(top, 1), Ops::LoadPairs(bottom, 0),
-                                     Ops::LoadPairs(bottom, 1), Weigh(px, py), alpha));
-    px = Ops::Add32(px, blockX);
-    py = Ops::Add32(py, blockY);
+    StoreBlock(dst + 4 * i, walk,
+               {Ops::LoadPairs(top, 0), Ops::LoadPairs(top, 1), Ops::LoadPairs(bottom, 0), Ops::LoadPairs(bottom, 1)});
   }
   return i;
 }

@@ -20,4 +20,12 @@ int BilinearRowGather(std::uint8_t* dst, const std::uint8_t* const* rows, int pi
                       std::int64_t stepX, std::int64_t stepY, int n, bool opaque);
 }  // namespace avx2
 
+namespace avx512 {
+int BilinearRowWide(std::uint8_t* dst, const std::uint8_t* const* rows, std::int64_t qx, std::int64_t qy,
+                    std::int64_t stepX, std::int64_t stepY, int n, bool opaque);
+// As avx2::BilinearRowGather, for a source area of areaW x areaH pixels.
+int BilinearRowGather(std::uint8_t* dst, const std::uint8_t* const* rows, int pitch, int areaW, int areaH,
+                      std::int64_t qx, std::int64_t qy, std::int64_t stepX, std::int64_t stepY, int n, bool opaque);
+}  // namespace avx512
+
 }  // namespace virelle::soft

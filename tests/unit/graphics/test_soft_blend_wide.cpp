@@ -15,7 +15,7 @@ namespace {
 
 std::vector<SimdLevel> WideLevels() {
   std::vector<SimdLevel> levels;
-  for (SimdLevel l : {SimdLevel::kSse2, SimdLevel::kAvx2})
+  for (SimdLevel l : {SimdLevel::kSse2, SimdLevel::kAvx2, SimdLevel::kAvx512})
     if (UsableSimdLevel(l) == l) levels.push_back(l);
   return levels;
 }

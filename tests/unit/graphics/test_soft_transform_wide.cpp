@@ -140,7 +140,7 @@ TEST(SoftTransformWide, EveryLevelMatchesPerPixelMapping) {
     const CRect bounds = TransformedBounds(world, source.area.GetWidth(), source.area.GetHeight());
     std::vector<std::uint8_t> expected;
     Reference(source, inverse, bounds, c.bilinear, expected);
-    for (SimdLevel level : {SimdLevel::kScalar, SimdLevel::kSse2, SimdLevel::kAvx2}) {
+    for (SimdLevel level : {SimdLevel::kScalar, SimdLevel::kSse2, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
       if (UsableSimdLevel(level) != level) continue;
       // The buffer of an earlier, larger copy, full of other pixels: every pixel is written again.
       CSurface out;
