@@ -48,7 +48,7 @@ void BM_SkipModeTagScenario(benchmark::State& state) {
   virelle::CDynamicVariables::GetInstance().SetString("SaveDataPath", "");
   virelle::CDynamicVariables::GetInstance().SetString("ini.Boot", "main.iet");
   std::map<std::string, std::string> files{{"main.iet", kScenario}};
-  virelle::CMainScript script(nullptr, [&](const std::string& name, int charset, virelle::ScriptBlockList& blocks) {
+  virelle::CMainScript script(nullptr, [&](const std::string& name, int charset, virelle::CScriptBlockArray& blocks) {
     auto it = files.find(name);
     if (it == files.end()) return true;
     blocks = virelle::ParseScriptText(it->second, charset);

@@ -3,15 +3,16 @@
 // scan's, both measured in this run; the target is at least 0.2.
 //
 // The parse timed is the one the engine runs when it loads a script: CKelParser
-// building every CScriptBlock. A tag's attributes are stored packed and unpacked into
-// strings on their first use (the interpreter reads them when it executes the tag),
-// so that unpacking is not part of a parse. BM_ParseAndUnpackAll adds it for every
-// tag, as if the whole script had been executed once.
+// writing every block into a CScriptBlockArray (type, line, name and packed
+// attributes). A block becomes a CScriptBlock when the interpreter first reaches it
+// (label and control-flow scans read type and name without that), so building the
+// blocks is not part of a parse. BM_ParseAndUnpackAll adds building every block and
+// unpacking every tag's attributes, as if the whole script had been executed once.
 //
-// Block storage freed by one parse is kept (up to a bound) for the next, as it is when
-// the interpreter reloads its scripts; the very first parse of a process also pays
-// for mapping fresh memory, which on some virtual machines costs several times the
-// rest of the parse.
+// Storage freed by one parse is kept (up to a bound) for the next, as it is when the
+// interpreter reloads its scripts; the very first parse of a process also pays for
+// mapping fresh memory, which on some virtual machines costs several times the rest
+// of the parse.
 #include <benchmark/benchmark.h>
 
 #include <ctime>

@@ -124,7 +124,7 @@ bool CMainScript::Load(std::string& name) {
     name = longer;
     return false;
   }
-  ScriptBlockList blocks;
+  CScriptBlockArray blocks;
   if (!m_reader) return true;
   if (m_reader(name, m_charset, blocks)) {
     blocks.clear();
@@ -132,11 +132,13 @@ bool CMainScript::Load(std::string& name) {
     name = longer;
   }
   FileEntry entry;
+  // Type and name are read without building the blocks; only "lua" blocks are built.
   for (int i = 0; i < int(blocks.size()); ++i) {
-    CScriptBlock& block = *blocks[i];
-    if (block.IsLabel()) {
-      entry.labels[block.name] = i;
-    } else if (block.IsTag() && block.name == "lua") {
+    const int type = blocks.TypeAt(i);
+    if (type == CScriptBlock::TYPE_LABEL) {
+      entry.labels[std::string(blocks.NameAt(i))] = i;
+    } else if (type == CScriptBlock::TYPE_TAG && blocks.NameAt(i) == "lua") {
+      CScriptBlock& block = *blocks[i];
       if (m_services.lua) {
         std::string error;
         if (m_services.lua->RunChunk(block.Get("script"), error))
@@ -154,7 +156,7 @@ bool CMainScript::Load(std::string& name) {
   return false;
 }
 
-const ScriptBlockList* CMainScript::Blocks(const std::string& file) const {
+const CScriptBlockArray* CMainScript::Blocks(const std::string& file) const {
   auto it = m_cache.find(file);
   return it == m_cache.end() ? nullptr : &it->second.blocks;
 }

@@ -21,6 +21,7 @@
 #include "interpreter/IScriptServices.h"
 #include "save/ISerializable.h"
 #include "script/CScriptBlock.h"
+#include "script/CScriptBlockArray.h"
 #include "variable/CVarTag.h"
 
 namespace virelle {
@@ -30,7 +31,7 @@ class CKelVariables;
 class CGlobalData;
 
 // Reads and parses one script file by exact name; returns true when it cannot be opened.
-using ScriptReader = std::function<bool(const std::string& name, int charset, ScriptBlockList& blocks)>;
+using ScriptReader = std::function<bool(const std::string& name, int charset, CScriptBlockArray& blocks)>;
 
 class CMainScript {
  public:
@@ -201,7 +202,7 @@ class CMainScript {
   std::uint32_t Now();
 
   // Script cache and the read-block record.
-  const ScriptBlockList* Blocks(const std::string& file) const;
+  const CScriptBlockArray* Blocks(const std::string& file) const;
   std::map<std::string, std::set<int>> VisitedRecord() const;
   void SetVisitedRecord(const std::map<std::string, std::set<int>>& record);
 
@@ -250,7 +251,7 @@ class CMainScript {
   friend class CControlTags;
 
   struct FileEntry {
-    ScriptBlockList blocks;
+    CScriptBlockArray blocks;
     std::unordered_map<std::string, int> labels;
   };
 

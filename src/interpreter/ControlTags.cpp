@@ -16,11 +16,14 @@ class CControlTags {
   using Script = CMainScript;
   using Block = CScriptBlock;
 
-  static const ScriptBlockList* Current(Script& s) { return s.Blocks(s.m_caret.file); }
+  static const CScriptBlockArray* Current(Script& s) { return s.Blocks(s.m_caret.file); }
   static bool Estimate(Script& s, const Block& tag) {
     return CVariant::TextToInt(s.m_variables->Compute(tag.Get("estimate"))) != 0;
   }
-  static bool IsTagNamed(const Block& b, const char* name) { return b.IsTag() && b.name == name; }
+  // Reads the type and name without building the block.
+  static bool IsTagAt(const CScriptBlockArray& blocks, int i, std::string_view name) {
+    return blocks.TypeAt(i) == Block::TYPE_TAG && blocks.NameAt(i) == name;
+  }
 
   static void LogPlace(Script& s, const Block& tag) {
     s.LogAt(1, tag.line,
@@ -95,14 +98,13 @@ class CControlTags {
   // Moves the caret past the `close` tag that ends the current level of `open`
   // tags (nested pairs are skipped whole), or to the end of the file.
   static void SkipPastClose(Script& s, const char* open, const char* close) {
-    const ScriptBlockList* blocks = Current(s);
+    const CScriptBlockArray* blocks = Current(s);
     if (!blocks) return;
     int depth = 0;
     for (int i = s.m_caret.index; i < int(blocks->size()); ++i) {
-      const Block& b = *(*blocks)[i];
-      if (IsTagNamed(b, open)) {
+      if (IsTagAt(*blocks, i, open)) {
         ++depth;
-      } else if (IsTagNamed(b, close)) {
+      } else if (IsTagAt(*blocks, i, close)) {
         if (depth == 0) {
           s.m_caret.index = i + 1;
           return;
@@ -116,26 +118,26 @@ class CControlTags {
   static void SkipToEndIf(Script& s) { SkipPastClose(s, "if", "/if"); }
   static bool If(Script& s, const Block& tag, bool) {
     if (Estimate(s, tag)) return false;
-    const ScriptBlockList* blocks = Current(s);
+    const CScriptBlockArray* blocks = Current(s);
     if (!blocks) return false;
     int depth = 0;
     for (int i = s.m_caret.index; i < int(blocks->size()); ++i) {
-      const Block& b = *(*blocks)[i];
-      if (!b.IsTag()) continue;
-      if (b.name == "if") {
+      if (blocks->TypeAt(i) != Block::TYPE_TAG) continue;
+      const std::string_view name = blocks->NameAt(i);
+      if (name == "if") {
         ++depth;
-      } else if (b.name == "/if") {
+      } else if (name == "/if") {
         if (depth == 0) {
           s.m_caret.index = i + 1;
           return false;
         }
         --depth;
-      } else if (depth == 0 && b.name == "else") {
+      } else if (depth == 0 && name == "else") {
         s.m_caret.index = i + 1;
         return false;
-      } else if (depth == 0 && b.name == "elseif") {
+      } else if (depth == 0 && name == "elseif") {
         s.m_caret.index = i + 1;
-        Block copy = b;
+        Block copy = *(*blocks)[i];
         copy.name = "if";
         return s.Execute(copy, false);
       }
@@ -153,14 +155,13 @@ class CControlTags {
     return false;
   }
   static bool EndLoop(Script& s, const Block&, bool) {
-    const ScriptBlockList* blocks = Current(s);
+    const CScriptBlockArray* blocks = Current(s);
     int depth = 0;
     if (blocks) {
       for (int i = std::min(s.m_caret.index - 2, int(blocks->size()) - 1); i >= 0; --i) {
-        const Block& b = *(*blocks)[i];
-        if (IsTagNamed(b, "/loop")) {
+        if (IsTagAt(*blocks, i, "/loop")) {
           ++depth;
-        } else if (IsTagNamed(b, "loop")) {
+        } else if (IsTagAt(*blocks, i, "loop")) {
           if (depth == 0) {
             s.m_caret.index = i;
             return false;

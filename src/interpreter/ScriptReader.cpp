@@ -10,7 +10,7 @@ namespace virelle {
 
 namespace {
 
-ScriptBlockList Parse(CKelParser& parser, std::string_view text, int charset) {
+CScriptBlockArray Parse(CKelParser& parser, std::string_view text, int charset) {
   parser.SetCharset(charset);
   parser.Parse(text);
   return parser.TakeBlocks();
@@ -18,14 +18,14 @@ ScriptBlockList Parse(CKelParser& parser, std::string_view text, int charset) {
 
 }  // namespace
 
-ScriptBlockList ParseScriptText(std::string_view text, int charset) {
+CScriptBlockArray ParseScriptText(std::string_view text, int charset) {
   CKelParser parser(std::shared_ptr<const CIni>{});
   return Parse(parser, text, charset);
 }
 
 ScriptReader MakeFileScriptReader(std::shared_ptr<CFileFactory> files) {
   if (!files) files = std::make_shared<CFileFactory>();
-  return [files](const std::string& name, int charset, ScriptBlockList& blocks) {
+  return [files](const std::string& name, int charset, CScriptBlockArray& blocks) {
     std::unique_ptr<CFile> file = files->Create();
     if (file->Open(name)) return true;
     std::int32_t size = file->GetSize();
@@ -38,7 +38,7 @@ ScriptReader MakeFileScriptReader(std::shared_ptr<CFileFactory> files) {
 }
 
 std::vector<std::pair<std::string, std::string>> MacroNames(
-    const std::vector<std::pair<std::string, const ScriptBlockList*>>& macroFiles) {
+    const std::vector<std::pair<std::string, const CScriptBlockArray*>>& macroFiles) {
   std::vector<std::pair<std::string, std::string>> names;
   std::set<std::string> seen;
   for (const auto& [file, blocks] : macroFiles) {

@@ -14,7 +14,7 @@ namespace virelle {
 class CFileFactory;
 
 // Parses a whole script text with a fresh engine parser without tag settings.
-ScriptBlockList ParseScriptText(std::string_view text, int charset);
+CScriptBlockArray ParseScriptText(std::string_view text, int charset);
 
 // The reader the engine uses: opens the file by name through `files` (loose files
 // and archive entries; loose files only when null) and parses it with the tag
@@ -26,6 +26,6 @@ ScriptReader MakeFileScriptReader(std::shared_ptr<CFileFactory> files = nullptr)
 // "@", nor "print", which never reach the macro lookup), paired with the first
 // file that defines it, in order of first appearance.
 std::vector<std::pair<std::string, std::string>> MacroNames(
-    const std::vector<std::pair<std::string, const ScriptBlockList*>>& macroFiles);
+    const std::vector<std::pair<std::string, const CScriptBlockArray*>>& macroFiles);
 
 }  // namespace virelle

@@ -75,7 +75,7 @@ void CMainScriptLua::SetScriptFile(const std::string& file) {
 void CMainScriptLua::SetScriptIndex(std::int32_t index) { m_script.Caret().index = index; }
 
 bool CMainScriptLua::GetScriptBlock(const std::string& file, std::int32_t index, CLuaBlockInfo& info) {
-  const ScriptBlockList* blocks = m_script.Blocks(file);
+  const CScriptBlockArray* blocks = m_script.Blocks(file);
   if (!blocks || index < 0 || index >= static_cast<std::int32_t>(blocks->size())) return true;
   const CScriptBlock& block = *(*blocks)[static_cast<std::size_t>(index)];
   info.type = block.type;

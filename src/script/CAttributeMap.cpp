@@ -55,13 +55,14 @@ const AttributeView* FindAttributeView(const AttributeViews& views, std::string_
 
 CAttributeMap::~CAttributeMap() = default;
 
-CAttributeMap::CAttributeMap(const AttributeViews& normalized) {
-  if (normalized.empty()) return;
+std::size_t CAttributeMap::PackedSize(const AttributeViews& normalized) {
   std::size_t bytes = kHeader + 8 * normalized.size();
   for (const AttributeView& v : normalized) bytes += v.name.size() + v.value.size();
-  packed_ = std::make_unique_for_overwrite<char[]>(bytes);
-  char* p = packed_.get();
-  WriteU32(p, bytes);
+  return bytes;
+}
+
+void CAttributeMap::Pack(const AttributeViews& normalized, char* p) {
+  WriteU32(p, PackedSize(normalized));
   WriteU32(p + 4, normalized.size());
   char* lengths = p + kHeader;
   char* data = lengths + 8 * normalized.size();
@@ -74,6 +75,21 @@ CAttributeMap::CAttributeMap(const AttributeViews& normalized) {
     if (!v.value.empty()) std::memcpy(data, v.value.data(), v.value.size());
     data += v.value.size();
   }
+}
+
+CAttributeMap CAttributeMap::FromPacked(const char* packed) {
+  CAttributeMap map;
+  const std::uint32_t bytes = ReadU32(packed);
+  if (ReadU32(packed + 4) == 0) return map;
+  map.packed_ = std::make_unique_for_overwrite<char[]>(bytes);
+  std::memcpy(map.packed_.get(), packed, bytes);
+  return map;
+}
+
+CAttributeMap::CAttributeMap(const AttributeViews& normalized) {
+  if (normalized.empty()) return;
+  packed_ = std::make_unique_for_overwrite<char[]>(PackedSize(normalized));
+  Pack(normalized, packed_.get());
 }
 
 CAttributeMap::CAttributeMap(const CAttributeMap& other) { *this = other; }

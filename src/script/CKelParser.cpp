@@ -1,7 +1,10 @@
 #include "script/CKelParser.h"
 
 #include <algorithm>
+#include <bitset>
+#include <cstdint>
 #include <map>
+#include <unordered_map>
 
 #include "encoding/LocalText.h"
 #include "file/CPackFile.h"
@@ -13,8 +16,25 @@ namespace {
 
 using RequiredTable = std::map<std::string, std::vector<std::string>, std::less<>>;
 
-const RequiredTable& Required() {
-  static const RequiredTable table = [] {
+// The table, and for a quick miss every (name length, first byte) that occurs in it:
+// most tags of a script require nothing.
+struct RequiredLookup {
+  RequiredTable table;
+  std::unordered_map<std::string_view, const std::vector<std::string>*> byName;
+  std::bitset<32 * 256> shapes;
+
+  static std::size_t Shape(std::string_view name) {
+    return (name.size() & 31) * 256 + static_cast<std::uint8_t>(name[0]);
+  }
+  const std::vector<std::string>* Find(std::string_view name) const {
+    if (name.empty() || name.size() >= 32 || !shapes.test(Shape(name))) return nullptr;
+    auto it = byName.find(name);
+    return it == byName.end() ? nullptr : it->second;
+  }
+};
+
+const RequiredLookup& Required() {
+  static const RequiredLookup lookup = [] {
     RequiredTable t = {
         {"&linetag", {"allow"}},
         {"&autoinsert", {"target"}},
@@ -61,9 +81,15 @@ const RequiredTable& Required() {
                               "delonrollout"}) {
       t.emplace(event, std::vector<std::string>{"id"});
     }
-    return t;
+    RequiredLookup l;
+    l.table = std::move(t);
+    for (const auto& [name, attributes] : l.table) {
+      l.byName.emplace(name, &attributes);
+      l.shapes.set(RequiredLookup::Shape(name));
+    }
+    return l;
   }();
-  return table;
+  return lookup;
 }
 
 }  // namespace
@@ -79,9 +105,7 @@ CKelParser::CKelParser(std::shared_ptr<const CIni> tagSettings) : tagSettings_(s
 CKelParser::~CKelParser() = default;
 
 const std::vector<std::string>* CKelParser::RequiredAttributes(std::string_view name) {
-  const RequiredTable& table = Required();
-  auto it = table.find(name);
-  return it == table.end() ? nullptr : &it->second;
+  return Required().Find(name);
 }
 
 bool CKelParser::Parse(std::string_view text) {
@@ -90,43 +114,29 @@ bool CKelParser::Parse(std::string_view text) {
 }
 
 void CKelParser::Reserve(std::size_t bytes) {
-  // Typical scenarios hold one block per 30 to 40 bytes.
-  const std::size_t estimate = bytes / 32;
-  if (blocks_.empty()) blocks_.reserve(estimate);
-  if (!store_ || store_->IsEmpty()) firstChunk_ = std::max(firstChunk_, estimate);
+  // Typical scenarios hold one block per 30 to 40 bytes, and keep most of their bytes
+  // in names, texts and attributes.
+  if (blocks_.empty()) blocks_.reserve(bytes / 32, bytes);
 }
 
-CScriptBlock& CKelParser::NewBlock() {
-  if (!store_) store_ = std::make_shared<CScriptBlockStore>();
-  CScriptBlock& block = store_->Add(firstChunk_);
-  blocks_.emplace_back(store_, &block);
-  return block;
-}
-
-void CKelParser::Append(int type, std::string name, Attributes attributes) {
-  CScriptBlock& block = NewBlock();
-  block.type = type;
-  block.line = GetLine();
-  block.name = std::move(name);
-  block.attributes = std::move(attributes);
-}
+void CKelParser::Append(int type, std::string_view name) { blocks_.Add(type, GetLine(), name); }
 
 void CKelParser::ErrorMessage(std::string_view utf8Message) {
   Append(CScriptBlock::TYPE_ERROR, LocalText(utf8Message, GetCharset()));
 }
 
 bool CKelParser::OnText(std::string_view text) {
-  Append(CScriptBlock::TYPE_TEXT, std::string(text));
+  Append(CScriptBlock::TYPE_TEXT, text);
   return false;
 }
 
 bool CKelParser::OnLabel(std::string_view label) {
-  Append(CScriptBlock::TYPE_LABEL, std::string(label));
+  Append(CScriptBlock::TYPE_LABEL, label);
   return false;
 }
 
 bool CKelParser::OnError(std::string_view message) {
-  Append(CScriptBlock::TYPE_ERROR, std::string(message));
+  Append(CScriptBlock::TYPE_ERROR, message);
   return false;
 }
 
@@ -141,7 +151,7 @@ bool CKelParser::OnTag(std::string_view name, const AttributeViews& attributes) 
         message += LocalText(msg::kMissingRequiredMiddle, charset);
         message += attribute;
         message += LocalText(msg::kMissingRequiredTail, charset);
-        Append(CScriptBlock::TYPE_ERROR, std::move(message));
+        Append(CScriptBlock::TYPE_ERROR, message);
         return false;
       }
     }
@@ -150,7 +160,7 @@ bool CKelParser::OnTag(std::string_view name, const AttributeViews& attributes) 
     ApplyDirective(name, attributes);
     return false;
   }
-  Append(CScriptBlock::TYPE_TAG, std::string(name), CScriptBlock::Attributes(attributes));
+  blocks_.Add(CScriptBlock::TYPE_TAG, GetLine(), name, attributes);
   return false;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "script/CScriptBlock.h"
-#include "script/CScriptBlockStore.h"
+#include "script/CScriptBlockArray.h"
 #include "script/CScriptParser.h"
 
 namespace virelle {
@@ -28,9 +28,13 @@ class CKelParser : public CScriptParser {
 
   bool Parse(std::string_view text) override;
 
-  const ScriptBlockList& GetBlocks() const { return blocks_; }
+  const CScriptBlockArray& GetBlocks() const { return blocks_; }
   // Moves the produced blocks out (the parser's list is left empty).
-  ScriptBlockList TakeBlocks() { return std::move(blocks_); }
+  CScriptBlockArray TakeBlocks() {
+    CScriptBlockArray taken = std::move(blocks_);
+    blocks_.clear();
+    return taken;
+  }
 
   // The attributes tag `name` must carry, or null when it requires none.
   static const std::vector<std::string>* RequiredAttributes(std::string_view name);
@@ -51,15 +55,11 @@ class CKelParser : public CScriptParser {
  private:
   // Room for about as many blocks as a script of `bytes` bytes usually holds.
   void Reserve(std::size_t bytes);
-  CScriptBlock& NewBlock();
-  void Append(int type, std::string name, Attributes attributes = {});
+  void Append(int type, std::string_view name);
   void ErrorMessage(std::string_view utf8Message);
   void ApplyDirective(std::string_view name, const AttributeViews& attributes);
 
-  // Every ScriptBlockPtr handed out shares the ownership of the whole store.
-  std::shared_ptr<CScriptBlockStore> store_;
-  std::size_t firstChunk_ = 0;
-  ScriptBlockList blocks_;
+  CScriptBlockArray blocks_;
   std::shared_ptr<const CIni> tagSettings_;
   std::string blankLineText_;
   std::string lineHeadText_;

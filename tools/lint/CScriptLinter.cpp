@@ -71,7 +71,7 @@ const CScriptLinter::CScript* CScriptLinter::Load(const std::string& name) {
 const std::set<std::string>& CScriptLinter::Macros() {
   if (macros_) return *macros_;
   std::vector<std::string> names = {"macro.iet"};
-  std::vector<std::pair<std::string, const ScriptBlockList*>> files;
+  std::vector<std::pair<std::string, const CScriptBlockArray*>> files;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const CScript* script = Load(names[i]);
     files.emplace_back(names[i], script ? &script->blocks : nullptr);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "script/CScriptBlock.h"
+#include "script/CScriptBlockArray.h"
 
 namespace virelle {
 
@@ -38,7 +39,7 @@ class CScriptLinter {
  private:
   struct CScript {
     std::string name;  // the name it was loaded under
-    ScriptBlockList blocks;
+    CScriptBlockArray blocks;
     std::set<std::string> labels;
   };
 

@@ -64,7 +64,7 @@ class ScriptFixture : public ::testing::Test {
     services.platform = services.platform ? services.platform : &platform;
     script = std::make_unique<CMainScript>(
         &input,
-        [this](const std::string& name, int charset, ScriptBlockList& blocks) {
+        [this](const std::string& name, int charset, CScriptBlockArray& blocks) {
           ++reads[name];
           auto it = files.find(name);
           if (it == files.end()) return true;

@@ -132,8 +132,8 @@ TEST_F(ControlTags, LoadFindsTheLongerNameAndServesItFromTheCache) {
 }
 
 TEST_F(ControlTags, MacroNamesFollowTheInterpreterLookup) {
-  ScriptBlockList first = ParseScriptText("*a\n*jump\n*@\n*print\n*b\n", 0);
-  ScriptBlockList second = ParseScriptText("*b\n*c\n", 0);
+  CScriptBlockArray first = ParseScriptText("*a\n*jump\n*@\n*print\n*b\n", 0);
+  CScriptBlockArray second = ParseScriptText("*b\n*c\n", 0);
   auto names = MacroNames({{"macro.iet", &first}, {"more.iet", &second}});
   std::vector<std::pair<std::string, std::string>> expected = {
       {"a", "macro.iet"}, {"b", "macro.iet"}, {"c", "more.iet"}};

@@ -21,7 +21,7 @@ class MainScriptLuaTest : public ::testing::Test {
  protected:
   std::map<std::string, std::string> files;
   std::vector<std::string> log;
-  CMainScript script{nullptr, [this](const std::string& name, int charset, ScriptBlockList& blocks) {
+  CMainScript script{nullptr, [this](const std::string& name, int charset, CScriptBlockArray& blocks) {
                        auto found = files.find(name);
                        if (found == files.end()) return true;
                        blocks = ParseScriptText(found->second, charset);
@@ -64,7 +64,7 @@ TEST_F(MainScriptLuaTest, LuaBlocksRunAtLoadAndCallluaPassesEveryAttribute) {
   EXPECT_EQ(log[0], "main.iet(4): [Lua] [string \"...\"]:2: unexpected symbol near '='");
   Lua("assert(later == true and engine == nil)");
   // Scripts are emptied once run, so reaching a "lua" block later does nothing.
-  const ScriptBlockList* blocks = script.Blocks("main.iet");
+  const CScriptBlockArray* blocks = script.Blocks("main.iet");
   ASSERT_NE(blocks, nullptr);
   EXPECT_EQ((*blocks)[0]->Get("script"), "");
 

@@ -128,7 +128,7 @@ TEST(ScriptParser, MultibyteTrailBytesAtEveryOffset) {
       line += trail + "b";
       CKelParser parser(nullptr);
       parser.Parse(kNoLineTags + "\n" + line + "[t v=" + line + "]\n" + line + "@" + line + "\n");
-      const ScriptBlockList& blocks = parser.GetBlocks();
+      const CScriptBlockArray& blocks = parser.GetBlocks();
       ASSERT_EQ(blocks.size(), 5u) << before;
       EXPECT_EQ(blocks[0]->name, line) << before;
       EXPECT_EQ(blocks[1]->Get("v"), line) << before;
@@ -252,7 +252,7 @@ TEST(ScriptParser, LineCounterResetsAfterParse) {
   CKelParser parser(nullptr);
   parser.Parse("[a]\n[b]\n");
   EXPECT_EQ(parser.GetLine(), 0);
-  ScriptBlockList blocks = parser.TakeBlocks();
+  CScriptBlockArray blocks = parser.TakeBlocks();
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[1]->line, 2);
   EXPECT_TRUE(parser.GetBlocks().empty());
@@ -261,7 +261,7 @@ TEST(ScriptParser, LineCounterResetsAfterParse) {
 // Blocks share the ownership of their parse's storage, which is recycled once the
 // last of them is gone: a later parse must start from clean blocks.
 TEST(ScriptParser, BlocksOutliveTheParserAndRecycledStorageStartsClean) {
-  ScriptBlockList kept;
+  CScriptBlockArray kept;
   {
     CKelParser parser(nullptr);
     std::string script;
@@ -275,7 +275,7 @@ TEST(ScriptParser, BlocksOutliveTheParserAndRecycledStorageStartsClean) {
   for (int round = 0; round < 2; ++round) {
     CKelParser parser(nullptr);
     parser.Parse(kNoLineTags + "\nhello\n*label\n");
-    const ScriptBlockList& blocks = parser.GetBlocks();
+    const CScriptBlockArray& blocks = parser.GetBlocks();
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_TRUE(blocks[0]->IsText());
     EXPECT_TRUE(blocks[0]->attributes.empty());

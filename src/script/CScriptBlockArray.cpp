@@ -1,0 +1,235 @@
+#include "script/CScriptBlockArray.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <mutex>
+#include <stdexcept>
+
+namespace virelle {
+
+struct CScriptBlockArray::Pool {
+  // Storage below this many bytes is not worth keeping; at most kLimit bytes are idle.
+  static constexpr std::size_t kMinimum = std::size_t{1} << 18;
+  static constexpr std::size_t kLimit = std::size_t{64} << 20;
+
+  std::mutex mutex;
+  std::vector<std::vector<Record>> records;
+  std::vector<Bytes> bytes;
+  std::size_t idle = 0;
+
+  template <class T>
+  void Give(std::vector<T>& shelf, T& storage, std::size_t size) {
+    if (size < kMinimum) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (idle + size > kLimit) return;
+    storage.clear();
+    idle += size;
+    shelf.push_back(std::move(storage));
+  }
+
+  // The largest storage kept, if there is any.
+  template <class T>
+  void Take(std::vector<T>& shelf, T& storage, std::size_t (*size)(const T&)) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (shelf.empty()) return;
+    auto largest = std::max_element(shelf.begin(), shelf.end(),
+                                    [size](const T& a, const T& b) { return size(a) < size(b); });
+    idle -= size(*largest);
+    storage = std::move(*largest);
+    shelf.erase(largest);
+  }
+};
+
+namespace {
+template <class T>
+std::size_t StorageBytes(const T& storage) {
+  return storage.capacity() * sizeof(typename T::value_type);
+}
+}  // namespace
+
+CScriptBlockArray::Bytes::Bytes(const Bytes& other) { *this = other; }
+
+CScriptBlockArray::Bytes& CScriptBlockArray::Bytes::operator=(const Bytes& other) {
+  if (this == &other) return *this;
+  clear();
+  if (other.size_ == 0) return *this;
+  reserve(other.size_);
+  std::memcpy(data_.get(), other.data_.get(), other.size_);
+  size_ = other.size_;
+  return *this;
+}
+
+CScriptBlockArray::Bytes& CScriptBlockArray::Bytes::operator=(Bytes&& other) noexcept {
+  if (this != &other) {
+    data_ = std::move(other.data_);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+void CScriptBlockArray::Bytes::reserve(std::size_t n) {
+  if (n <= capacity_) return;
+  auto grown = std::make_unique_for_overwrite<char[]>(n);
+  if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
+  data_ = std::move(grown);
+  capacity_ = n;
+}
+
+const std::shared_ptr<CScriptBlockArray::Pool>& CScriptBlockArray::SharedPool() {
+  // Every array holds the pool, so it outlives the last of them.
+  static const std::shared_ptr<Pool> pool = std::make_shared<Pool>();
+  return pool;
+}
+
+CScriptBlockArray::CScriptBlockArray() : pool_(SharedPool()) {}
+CScriptBlockArray::~CScriptBlockArray() { Recycle(); }
+CScriptBlockArray::CScriptBlockArray(const CScriptBlockArray&) = default;
+CScriptBlockArray& CScriptBlockArray::operator=(const CScriptBlockArray&) = default;
+CScriptBlockArray::CScriptBlockArray(CScriptBlockArray&&) noexcept = default;
+
+CScriptBlockArray& CScriptBlockArray::operator=(CScriptBlockArray&& other) noexcept {
+  if (this != &other) {
+    Recycle();
+    pool_ = std::move(other.pool_);
+    records_ = std::move(other.records_);
+    bytes_ = std::move(other.bytes_);
+    built_ = std::move(other.built_);
+    chunks_ = std::move(other.chunks_);
+  }
+  return *this;
+}
+
+void CScriptBlockArray::Recycle() {
+  if (!pool_) return;
+  pool_->Give(pool_->records, records_, StorageBytes(records_));
+  pool_->Give(pool_->bytes, bytes_, StorageBytes(bytes_));
+}
+
+CScriptBlockArray::CScriptBlockArray(const ScriptBlockList& blocks) : CScriptBlockArray() {
+  records_.reserve(blocks.size());
+  for (const ScriptBlockPtr& block : blocks) push_back(block);
+}
+
+void CScriptBlockArray::clear() {
+  records_.clear();
+  bytes_.clear();
+  built_.clear();
+  chunks_.clear();
+}
+
+void CScriptBlockArray::reserve(std::size_t blocks, std::size_t bytes) {
+  if (!pool_) pool_ = SharedPool();
+  if (records_.capacity() == 0 && blocks * sizeof(Record) >= Pool::kMinimum)
+    pool_->Take(pool_->records, records_, &StorageBytes<std::vector<Record>>);
+  if (bytes_.capacity() < Pool::kMinimum && bytes >= Pool::kMinimum) {
+    bytes_.clear();
+    pool_->Take(pool_->bytes, bytes_, &StorageBytes<Bytes>);
+  }
+  records_.reserve(blocks);
+  bytes_.reserve(bytes);
+}
+
+std::uint32_t CScriptBlockArray::Store(std::string_view bytes) {
+  // Offsets are 32-bit; a script too large for them keeps its blocks built instead.
+  if (bytes_.size() + bytes.size() >= kNone) return kNone;
+  const auto offset = static_cast<std::uint32_t>(bytes_.size());
+  if (!bytes.empty()) std::memcpy(bytes_.Extend(bytes.size()), bytes.data(), bytes.size());
+  return offset;
+}
+
+void CScriptBlockArray::Append(const Record& record) {
+  records_.push_back(record);
+  // Once blocks have been built, the built list keeps up, so that it is never resized
+  // under a reference handed out by operator[].
+  if (!built_.empty() && built_.size() < records_.size()) {
+    built_.resize(records_.capacity());
+    chunks_.resize(records_.capacity() / kChunk + 1);
+  }
+}
+
+void CScriptBlockArray::Add(int type, int line, std::string_view name) {
+  const std::uint32_t offset = Store(name);
+  if (offset == kNone) {
+    push_back(std::make_shared<CScriptBlock>(type, line, std::string(name)));
+    return;
+  }
+  Append({offset, static_cast<std::uint32_t>(name.size()), kNone, line, type});
+}
+
+void CScriptBlockArray::Add(int type, int line, std::string_view name, const AttributeViews& attributes) {
+  if (attributes.empty()) {
+    Add(type, line, name);
+    return;
+  }
+  const std::size_t packed = CAttributeMap::PackedSize(attributes);
+  if (bytes_.size() + name.size() + packed >= kNone) {
+    push_back(std::make_shared<CScriptBlock>(type, line, std::string(name), CAttributeMap(attributes)));
+    return;
+  }
+  const std::uint32_t offset = Store(name);
+  const auto at = static_cast<std::uint32_t>(bytes_.size());
+  CAttributeMap::Pack(attributes, bytes_.Extend(packed));
+  Append({offset, static_cast<std::uint32_t>(name.size()), at, line, type});
+}
+
+void CScriptBlockArray::push_back(ScriptBlockPtr block) {
+  if (!block) block = std::make_shared<CScriptBlock>();
+  const std::size_t index = records_.size();
+  records_.push_back({0, 0, kNone, block->line, block->type});
+  if (built_.size() < records_.size()) {
+    built_.resize(records_.capacity());
+    chunks_.resize(records_.capacity() / kChunk + 1);
+  }
+  built_[index] = std::move(block);
+}
+
+const ScriptBlockPtr* CScriptBlockArray::Built(std::size_t index) const {
+  return index < built_.size() && built_[index] ? &built_[index] : nullptr;
+}
+
+void CScriptBlockArray::Build(std::size_t index) const {
+  std::shared_ptr<CScriptBlock[]>& chunk = chunks_[index / kChunk];
+  if (!chunk) chunk = std::make_shared<CScriptBlock[]>(kChunk);
+  CScriptBlock& block = chunk[index % kChunk];
+  const Record& record = records_[index];
+  block.type = record.type;
+  block.line = record.line;
+  block.name.assign(bytes_.data() + record.name, record.nameSize);
+  if (record.attributes != kNone) block.attributes = CAttributeMap::FromPacked(bytes_.data() + record.attributes);
+  built_[index] = ScriptBlockPtr(chunk, &block);
+}
+
+const ScriptBlockPtr& CScriptBlockArray::operator[](std::size_t index) const {
+  if (const ScriptBlockPtr* built = Built(index)) return *built;
+  if (built_.empty()) built_.resize(records_.capacity());
+  if (chunks_.empty()) chunks_.resize(records_.capacity() / kChunk + 1);
+  Build(index);
+  return built_[index];
+}
+
+const ScriptBlockPtr& CScriptBlockArray::at(std::size_t index) const {
+  if (index >= size()) throw std::out_of_range("CScriptBlockArray::at");
+  return (*this)[index];
+}
+
+int CScriptBlockArray::TypeAt(std::size_t index) const {
+  if (const ScriptBlockPtr* built = Built(index)) return (*built)->type;
+  return records_[index].type;
+}
+
+int CScriptBlockArray::LineAt(std::size_t index) const {
+  if (const ScriptBlockPtr* built = Built(index)) return (*built)->line;
+  return records_[index].line;
+}
+
+std::string_view CScriptBlockArray::NameAt(std::size_t index) const {
+  if (const ScriptBlockPtr* built = Built(index)) return (*built)->name;
+  const Record& record = records_[index];
+  return std::string_view(bytes_.data() + record.name, record.nameSize);
+}
+
+ScriptBlockList CScriptBlockArray::ToList() const { return ScriptBlockList(begin(), end()); }
+
+}  // namespace virelle

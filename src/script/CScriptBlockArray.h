@@ -1,0 +1,154 @@
+#pragma once
+// The blocks of one parsed script. A parse writes each block as a small record into
+// one array and its name and packed attributes into one byte buffer; a block becomes
+// a CScriptBlock the first time it is asked for, and stays that same object from
+// then on. Most blocks of a long script are never executed, and the label and
+// control-flow scans read a block's type and name without building it.
+//
+// Blocks added whole (push_back) are kept as they are; a null one becomes an empty tag.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/CScriptBlock.h"
+
+namespace virelle {
+
+class CScriptBlockArray {
+ public:
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = ScriptBlockPtr;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const ScriptBlockPtr*;
+    using reference = const ScriptBlockPtr&;
+
+    const_iterator() = default;
+    const_iterator(const CScriptBlockArray* array, std::size_t index) : array_(array), index_(index) {}
+    reference operator*() const { return (*array_)[index_]; }
+    pointer operator->() const { return &(*array_)[index_]; }
+    const_iterator& operator++() { return ++index_, *this; }
+    const_iterator operator++(int) { const_iterator old = *this; ++index_; return old; }
+    const_iterator& operator--() { return --index_, *this; }
+    const_iterator& operator+=(difference_type n) { return index_ += static_cast<std::size_t>(n), *this; }
+    const_iterator operator+(difference_type n) const { return {array_, index_ + static_cast<std::size_t>(n)}; }
+    difference_type operator-(const const_iterator& o) const {
+      return static_cast<difference_type>(index_) - static_cast<difference_type>(o.index_);
+    }
+    bool operator==(const const_iterator& o) const { return index_ == o.index_; }
+    bool operator!=(const const_iterator& o) const { return index_ != o.index_; }
+
+   private:
+    const CScriptBlockArray* array_ = nullptr;
+    std::size_t index_ = 0;
+  };
+  using iterator = const_iterator;
+  using value_type = ScriptBlockPtr;
+  using size_type = std::size_t;
+
+  CScriptBlockArray();
+  ~CScriptBlockArray();
+  CScriptBlockArray(const CScriptBlockArray&);
+  CScriptBlockArray& operator=(const CScriptBlockArray&);
+  CScriptBlockArray(CScriptBlockArray&&) noexcept;
+  CScriptBlockArray& operator=(CScriptBlockArray&&) noexcept;
+  CScriptBlockArray(const ScriptBlockList& blocks);  // NOLINT: implicit, for lists built by hand
+  CScriptBlockArray(std::initializer_list<ScriptBlockPtr> blocks) : CScriptBlockArray(ScriptBlockList(blocks)) {}
+
+  std::size_t size() const { return records_.size(); }
+  bool empty() const { return records_.empty(); }
+  void clear();
+  // Room for about `blocks` blocks holding `bytes` bytes of names and attributes.
+  // Large storage comes from arrays destroyed earlier when there is some: a script
+  // parsed again (the interpreter drops and reloads its scripts when a game is
+  // loaded) or the next one parsed reuses memory that is already mapped, which costs
+  // far less than fresh pages.
+  void reserve(std::size_t blocks, std::size_t bytes = 0);
+
+  // The block at `index` (< size()), built on first use.
+  const ScriptBlockPtr& operator[](std::size_t index) const;
+  const ScriptBlockPtr& at(std::size_t index) const;
+  const ScriptBlockPtr& front() const { return (*this)[0]; }
+  const ScriptBlockPtr& back() const { return (*this)[size() - 1]; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+  // What a block is, without building it.
+  int TypeAt(std::size_t index) const;
+  int LineAt(std::size_t index) const;
+  std::string_view NameAt(std::size_t index) const;
+
+  // Appends a block; `attributes` sorted by name, each name once.
+  void Add(int type, int line, std::string_view name, const AttributeViews& attributes);
+  void Add(int type, int line, std::string_view name);
+  void push_back(ScriptBlockPtr block);
+
+  // Every block, built.
+  ScriptBlockList ToList() const;
+
+ private:
+  struct Record {
+    std::uint32_t name;        // offset of the name in bytes_
+    std::uint32_t nameSize;
+    std::uint32_t attributes;  // offset of the packed attributes in bytes_, or kNone
+    std::int32_t line;
+    std::int32_t type;
+  };
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+  // Growing bytes that are written in place, never filled first.
+  class Bytes {
+   public:
+    using value_type = char;
+    Bytes() = default;
+    Bytes(const Bytes& other);
+    Bytes& operator=(const Bytes& other);
+    Bytes(Bytes&& other) noexcept { *this = std::move(other); }
+    Bytes& operator=(Bytes&& other) noexcept;
+
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    const char* data() const { return data_.get(); }
+    void clear() { size_ = 0; }
+    void reserve(std::size_t n);
+    // Room for n more bytes at the end, counted as written.
+    char* Extend(std::size_t n) {
+      if (capacity_ - size_ < n) reserve(std::max(size_ + n, 2 * capacity_));
+      char* at = data_.get() + size_;
+      size_ += n;
+      return at;
+    }
+
+   private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0, capacity_ = 0;
+  };
+
+  struct Pool;
+  static const std::shared_ptr<Pool>& SharedPool();
+  // Hands large storage back to the pool.
+  void Recycle();
+
+  std::uint32_t Store(std::string_view bytes);
+  void Append(const Record& record);
+  const ScriptBlockPtr* Built(std::size_t index) const;
+  void Build(std::size_t index) const;
+
+  std::shared_ptr<Pool> pool_;
+  std::vector<Record> records_;
+  Bytes bytes_;
+  // Built blocks by index; sized on the first build. Blocks are built into chunks of
+  // kChunk that share one allocation and one owner count.
+  static constexpr std::size_t kChunk = 64;
+  mutable std::vector<ScriptBlockPtr> built_;
+  mutable std::vector<std::shared_ptr<CScriptBlock[]>> chunks_;
+};
+
+}  // namespace virelle
