@@ -110,13 +110,17 @@ const std::vector<std::string>* CKelParser::RequiredAttributes(std::string_view 
 
 bool CKelParser::Parse(std::string_view text) {
   Reserve(text.size());
-  return CScriptParser::Parse(text);
+  // Texts, labels and tag names are mostly views of the script itself.
+  blocks_.AttachSource(text);
+  const bool failed = CScriptParser::Parse(text);
+  blocks_.DetachSource();
+  return failed;
 }
 
 void CKelParser::Reserve(std::size_t bytes) {
-  // Typical scenarios hold one block per 30 to 40 bytes, and keep most of their bytes
-  // in names, texts and attributes.
-  if (blocks_.empty()) blocks_.reserve(bytes / 32, bytes);
+  // Typical scenarios hold one block per 30 to 40 bytes. The blocks keep the script
+  // itself, and the packed attributes come to about a fifth of it.
+  if (blocks_.empty()) blocks_.reserve(bytes / 32, bytes + bytes / 4);
 }
 
 void CKelParser::Append(int type, std::string_view name) { blocks_.Add(type, GetLine(), name); }
@@ -142,8 +146,14 @@ bool CKelParser::OnError(std::string_view message) {
 
 bool CKelParser::OnTag(std::string_view name, const AttributeViews& attributes) {
   if (const std::vector<std::string>* required = RequiredAttributes(name)) {
+    // A tag carries a handful of attributes: a scan beats a binary search.
+    auto has = [&attributes](std::string_view wanted) {
+      for (const AttributeView& a : attributes)
+        if (a.name.size() == wanted.size() && a.name == wanted) return true;
+      return false;
+    };
     for (const std::string& attribute : *required) {
-      if (FindAttributeView(attributes, attribute) == nullptr) {
+      if (!has(attribute)) {
         namespace msg = script_messages;
         const int charset = GetCharset();
         std::string message = LocalText(msg::kMissingRequiredHead, charset);

@@ -97,6 +97,8 @@ CScriptBlockArray& CScriptBlockArray::operator=(CScriptBlockArray&& other) noexc
     bytes_ = std::move(other.bytes_);
     built_ = std::move(other.built_);
     chunks_ = std::move(other.chunks_);
+    source_ = std::exchange(other.source_, {});
+    sourceOffset_ = other.sourceOffset_;
   }
   return *this;
 }
@@ -115,6 +117,7 @@ CScriptBlockArray::CScriptBlockArray(const ScriptBlockList& blocks) : CScriptBlo
 void CScriptBlockArray::clear() {
   records_.clear();
   bytes_.clear();
+  source_ = {};
   built_.clear();
   chunks_.clear();
 }
@@ -139,6 +142,28 @@ std::uint32_t CScriptBlockArray::Store(std::string_view bytes) {
   return offset;
 }
 
+void CScriptBlockArray::AttachSource(std::string_view source) {
+  source_ = {};
+  if (source.empty()) return;
+  const std::uint32_t offset = Store(source);
+  if (offset == kNone) return;
+  source_ = source;
+  sourceOffset_ = offset;
+}
+
+std::uint32_t CScriptBlockArray::StoreName(std::string_view name) {
+  // Compared as addresses: a view either lies inside the source or not at all.
+  const auto at = reinterpret_cast<std::uintptr_t>(name.data());
+  const auto begin = reinterpret_cast<std::uintptr_t>(source_.data());
+  if (!source_.empty() && at >= begin && at - begin <= source_.size() - name.size() && name.size() <= source_.size())
+    return sourceOffset_ + static_cast<std::uint32_t>(at - begin);
+  return Store(name);
+}
+
+std::uint32_t CScriptBlockArray::LineAndType(int line, int type) {
+  return static_cast<std::uint32_t>(line) << 2 | static_cast<std::uint32_t>(type);
+}
+
 void CScriptBlockArray::Append(const Record& record) {
   records_.push_back(record);
   // Once blocks have been built, the built list keeps up, so that it is never resized
@@ -150,12 +175,12 @@ void CScriptBlockArray::Append(const Record& record) {
 }
 
 void CScriptBlockArray::Add(int type, int line, std::string_view name) {
-  const std::uint32_t offset = Store(name);
+  const std::uint32_t offset = Fits(type, line) ? StoreName(name) : kNone;
   if (offset == kNone) {
     push_back(std::make_shared<CScriptBlock>(type, line, std::string(name)));
     return;
   }
-  Append({offset, static_cast<std::uint32_t>(name.size()), kNone, line, type});
+  Append({offset, static_cast<std::uint32_t>(name.size()), kNone, LineAndType(line, type)});
 }
 
 void CScriptBlockArray::Add(int type, int line, std::string_view name, const AttributeViews& attributes) {
@@ -164,20 +189,20 @@ void CScriptBlockArray::Add(int type, int line, std::string_view name, const Att
     return;
   }
   const std::size_t packed = CAttributeMap::PackedSize(attributes);
-  if (bytes_.size() + name.size() + packed >= kNone) {
+  if (bytes_.size() + name.size() + packed >= kNone || !Fits(type, line)) {
     push_back(std::make_shared<CScriptBlock>(type, line, std::string(name), CAttributeMap(attributes)));
     return;
   }
-  const std::uint32_t offset = Store(name);
+  const std::uint32_t offset = StoreName(name);
   const auto at = static_cast<std::uint32_t>(bytes_.size());
   CAttributeMap::Pack(attributes, bytes_.Extend(packed));
-  Append({offset, static_cast<std::uint32_t>(name.size()), at, line, type});
+  Append({offset, static_cast<std::uint32_t>(name.size()), at, LineAndType(line, type)});
 }
 
 void CScriptBlockArray::push_back(ScriptBlockPtr block) {
   if (!block) block = std::make_shared<CScriptBlock>();
   const std::size_t index = records_.size();
-  records_.push_back({0, 0, kNone, block->line, block->type});
+  records_.push_back({0, 0, kNone, 0});
   if (built_.size() < records_.size()) {
     built_.resize(records_.capacity());
     chunks_.resize(records_.capacity() / kChunk + 1);
@@ -194,8 +219,8 @@ void CScriptBlockArray::Build(std::size_t index) const {
   if (!chunk) chunk = std::make_shared<CScriptBlock[]>(kChunk);
   CScriptBlock& block = chunk[index % kChunk];
   const Record& record = records_[index];
-  block.type = record.type;
-  block.line = record.line;
+  block.type = record.Type();
+  block.line = record.Line();
   block.name.assign(bytes_.data() + record.name, record.nameSize);
   if (record.attributes != kNone) block.attributes = CAttributeMap::FromPacked(bytes_.data() + record.attributes);
   built_[index] = ScriptBlockPtr(chunk, &block);
@@ -216,12 +241,12 @@ const ScriptBlockPtr& CScriptBlockArray::at(std::size_t index) const {
 
 int CScriptBlockArray::TypeAt(std::size_t index) const {
   if (const ScriptBlockPtr* built = Built(index)) return (*built)->type;
-  return records_[index].type;
+  return records_[index].Type();
 }
 
 int CScriptBlockArray::LineAt(std::size_t index) const {
   if (const ScriptBlockPtr* built = Built(index)) return (*built)->line;
-  return records_[index].line;
+  return records_[index].Line();
 }
 
 std::string_view CScriptBlockArray::NameAt(std::size_t index) const {

@@ -85,6 +85,12 @@ class CScriptBlockArray {
   int LineAt(std::size_t index) const;
   std::string_view NameAt(std::size_t index) const;
 
+  // While a source is attached, its bytes are kept whole and names that are views of
+  // it are stored as positions in that copy instead of being copied one by one.
+  // Detach before the source may change.
+  void AttachSource(std::string_view source);
+  void DetachSource() { source_ = {}; }
+
   // Appends a block; `attributes` sorted by name, each name once.
   void Add(int type, int line, std::string_view name, const AttributeViews& attributes);
   void Add(int type, int line, std::string_view name);
@@ -98,9 +104,14 @@ class CScriptBlockArray {
     std::uint32_t name;        // offset of the name in bytes_
     std::uint32_t nameSize;
     std::uint32_t attributes;  // offset of the packed attributes in bytes_, or kNone
-    std::int32_t line;
-    std::int32_t type;
+    std::uint32_t lineAndType; // line << 2 | type
+
+    int Line() const { return static_cast<int>(lineAndType >> 2); }
+    int Type() const { return static_cast<int>(lineAndType & 3); }
   };
+  // Whether a record can hold the line and type (else the block is kept built).
+  static bool Fits(int type, int line) { return type >= 0 && type <= 3 && line >= 0 && line < (1 << 29); }
+  static std::uint32_t LineAndType(int line, int type);
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
   // Growing bytes that are written in place, never filled first.
@@ -137,6 +148,8 @@ class CScriptBlockArray {
   void Recycle();
 
   std::uint32_t Store(std::string_view bytes);
+  // Where `name` is kept: its place in the attached source, or a copy.
+  std::uint32_t StoreName(std::string_view name);
   void Append(const Record& record);
   const ScriptBlockPtr* Built(std::size_t index) const;
   void Build(std::size_t index) const;
@@ -144,6 +157,8 @@ class CScriptBlockArray {
   std::shared_ptr<Pool> pool_;
   std::vector<Record> records_;
   Bytes bytes_;
+  std::string_view source_;         // the attached source
+  std::uint32_t sourceOffset_ = 0;  // where its copy starts in bytes_
   // Built blocks by index; sized on the first build. Blocks are built into chunks of
   // kChunk that share one allocation and one owner count.
   static constexpr std::size_t kChunk = 64;

@@ -33,13 +33,16 @@ TEST(ScriptBlockArray, BlocksAreBuiltOnceOnFirstUseWithEveryField) {
   // Blocks added whole sit among records; copies share what was built.
   blocks.push_back(std::make_shared<CScriptBlock>(CScriptBlock::TYPE_ERROR, 9, "bad"));
   blocks.Add(CScriptBlock::TYPE_LABEL, 10, "end");
+  blocks.Add(7, 1 << 30, "beyond what a record holds");
+  EXPECT_EQ(blocks.TypeAt(5), 7);
+  EXPECT_EQ(blocks.LineAt(5), 1 << 30);
   const CScriptBlockArray copy = blocks;
   EXPECT_EQ(copy[1], first);
   EXPECT_EQ(copy.TypeAt(3), CScriptBlock::TYPE_ERROR);
   EXPECT_EQ(copy[4]->name, "end");
   std::string names;
   for (const ScriptBlockPtr& block : copy) names += block->name + ",";
-  EXPECT_EQ(names, "start,lydel," + std::string(100, 'a') + ",bad,end,");
+  EXPECT_EQ(names, "start,lydel," + std::string(100, 'a') + ",bad,end,beyond what a record holds,");
 }
 
 TEST(ScriptBlockArray, RecycledStorageStartsEmptyAndBlocksOutliveTheirArray) {
