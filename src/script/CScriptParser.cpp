@@ -139,8 +139,9 @@ class CScriptParser::CScan {
       cooking = true;
       cooked.append(span, stop);
     };
+    script_scan::CSpecialCursor<R> specials(p_, end_);
     for (;;) {
-      const char* q = script_scan::FindSpecial<R>(p_, end_);
+      const char* q = specials.Next(p_);
       if (q == end_) {
         finish(end_);
         p_ = end_;
@@ -472,8 +473,9 @@ class CScriptParser::CScan {
     const char* start = p_;
     const char* span = p_;
     const char* b = p_;
+    script_scan::CSpecialCursor<RawRun> specials(p_, end_);
     for (;;) {
-      const char* q = script_scan::FindSpecial<RawRun>(p_, end_);
+      const char* q = specials.Next(p_);
       if (q == end_) {
         p_ = end_;
         return;

@@ -3,9 +3,9 @@
 //
 // A run (a text, a name, a value) is a stretch of bytes up to one of its delimiters.
 // Within it only a few ASCII bytes matter: the delimiters, CR (dropped), LF (counted)
-// and, where escapes apply, the backslash. FindSpecial finds the next of them sixteen
-// bytes at a time; whether that byte really acts, or is the trailing byte of a
-// multibyte character, is decided afterwards by CCharWalk.
+// and, where escapes apply, the backslash. CSpecialCursor finds them sixteen bytes
+// at a time; whether such a byte really acts, or is the trailing byte of a multibyte
+// character, is decided afterwards by CCharWalk.
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -13,6 +13,10 @@
 #include <cstring>
 
 #include "system/Charset.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace virelle::script_scan {
 
@@ -34,34 +38,63 @@ struct Run {
   }
   static constexpr ByteTable kTable = MakeTable();
 
-  using Block = unsigned char __attribute__((vector_size(16)));
-  static Block Match(Block v) {
-    auto m = (v == '\r') | (v == '\n') | ((v == static_cast<unsigned char>(Delimiters)) | ...);
-    if constexpr (Escapes) m |= (v == '\\');
-    return reinterpret_cast<Block>(m);
+  // Bit i set when p[i] of the sixteen bytes at `p` is special.
+  static std::uint32_t Match(const char* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto eq = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    __m128i m = _mm_or_si128(eq('\r'), eq('\n'));
+    ((m = _mm_or_si128(m, eq(Delimiters))), ...);
+    if constexpr (Escapes) m = _mm_or_si128(m, eq('\\'));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(m));
+#else
+    std::uint32_t m = 0;
+    for (int i = 0; i < 16; ++i) {
+      if (kTable[static_cast<std::uint8_t>(p[i])] != BYTE_PLAIN) m |= 1u << i;
+    }
+    return m;
+#endif
   }
 };
 
-// First byte in [p, end) that is not BYTE_PLAIN for `R`, or `end`.
+// The special bytes of run `R` from a position on, sixteen at a time as a bit mask
+// that is walked bit by bit, so a byte that turns out not to act (the trailing byte
+// of a multibyte character) costs no new search.
 template <class R>
-inline const char* FindSpecial(const char* p, const char* end) {
-  using Block = typename R::Block;
-  while (end - p >= 16) {
-    Block v;
-    std::memcpy(&v, p, sizeof v);
-    const Block m = R::Match(v);
-    std::uint64_t half[2];
-    std::memcpy(half, &m, sizeof half);
-    for (int h = 0; h < 2; ++h) {
-      if (half[h] == 0) continue;
-      const int bit = std::endian::native == std::endian::little ? std::countr_zero(half[h]) : std::countl_zero(half[h]);
-      return p + h * 8 + bit / 8;
+class CSpecialCursor {
+ public:
+  CSpecialCursor(const char* p, const char* end) : end_(end) { Load(p); }
+
+  // The first special byte at or after `p`, or the end. `p` never goes back.
+  const char* Next(const char* p) {
+    if (p - base_ >= kWidth) Load(p);
+    else mask_ &= ~0u << (p - base_);
+    while (mask_ == 0) {
+      if (end_ - base_ <= kWidth) return end_;
+      Load(base_ + kWidth);
     }
-    p += 16;
+    return base_ + std::countr_zero(mask_);
   }
-  while (p < end && R::kTable[static_cast<std::uint8_t>(*p)] == BYTE_PLAIN) ++p;
-  return p;
-}
+
+ private:
+  static constexpr std::ptrdiff_t kWidth = 16;
+
+  void Load(const char* p) {
+    base_ = p;
+    if (end_ - p >= kWidth) {
+      mask_ = R::Match(p);
+      return;
+    }
+    mask_ = 0;
+    for (std::ptrdiff_t i = 0; i < end_ - p; ++i) {
+      if (R::kTable[static_cast<std::uint8_t>(p[i])] != BYTE_PLAIN) mask_ |= 1u << i;
+    }
+  }
+
+  const char* base_ = nullptr;
+  const char* end_;
+  std::uint32_t mask_ = 0;
+};
 
 // Character boundaries of one character set over a text. A character is a lead byte
 // and up to its further bytes, cut short by the end of the text, a CR or a LF (a
