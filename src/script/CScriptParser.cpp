@@ -30,6 +30,8 @@ using LineTagArgumentRun = Run<true, ',', '\n'>;
 using RawRun = Run<false, '['>;
 
 constexpr int kEndOfText = -1;
+// How far a run is first looked at byte by byte.
+constexpr std::ptrdiff_t kQuickLook = 16;
 // Insertion texts may hold directives and tags but never start further insertions;
 // this only bounds a derived parser that nests parses on its own.
 constexpr int kMaxDepth = 16;
@@ -123,6 +125,34 @@ class CScriptParser::CScan {
   template <class R>
   int ReadRun(std::string& cooked, Piece& piece) {
     const char* start = p_;
+    auto view = [&](const char* stop) {
+      piece = {static_cast<std::size_t>(start - begin_), static_cast<std::size_t>(stop - start), false};
+    };
+    {
+      // Most runs in tags are a few ASCII bytes up to their delimiter: no character
+      // can swallow that delimiter, so it ends the run as it stands.
+      const char* q = p_;
+      const char* stop = end_ - p_ > kQuickLook ? p_ + kQuickLook : end_;
+      while (q < stop && R::kQuick[static_cast<std::uint8_t>(*q)] == script_scan::QUICK_PLAIN) ++q;
+      if (q == end_) {
+        view(q);
+        p_ = end_;
+        return kEndOfText;
+      }
+      if (q < stop && R::kQuick[static_cast<std::uint8_t>(*q)] == script_scan::QUICK_DELIMITER) {
+        view(q);
+        p_ = q;
+        if (*q == '\n') {
+          ++owner_.line_;
+          ++p_;
+        }
+        return static_cast<std::uint8_t>(*q);
+      }
+      if (R::kEndsAtLineFeed && q + 1 < end_ && q[0] == '\r' && q[1] == '\n') {
+        view(q);
+        return EndAtLineFeed(q + 1);
+      }
+    }
     const char* span = p_;  // first byte not yet appended (once cooking)
     const char* b = p_;     // a character boundary at or before p_
     bool cooking = false;
@@ -139,7 +169,7 @@ class CScriptParser::CScan {
       cooking = true;
       cooked.append(span, stop);
     };
-    script_scan::CSpecialCursor<R> specials(p_, end_);
+    script_scan::CSpecialCursor<R> specials(p_, end_, chars_.PairedLeads());
     for (;;) {
       const char* q = specials.Next(p_);
       if (q == end_) {
@@ -147,14 +177,21 @@ class CScriptParser::CScan {
         p_ = end_;
         return kEndOfText;
       }
-      const char* next = chars_.Settle(b, q);
-      if (next != q) {  // the trailing byte of a multibyte character
-        p_ = b = next;
-        continue;
+      if (!chars_.Settled()) {
+        const char* next = chars_.Settle(b, q);
+        if (next != q) {  // the trailing byte of a multibyte character
+          p_ = b = next;
+          continue;
+        }
       }
       const auto c = static_cast<std::uint8_t>(*q);
       switch (R::kTable[c]) {
         case BYTE_CR:
+          // CR LF at the end of a run that ends at line feeds needs no copy.
+          if (R::kEndsAtLineFeed && !cooking && q + 1 < end_ && q[1] == '\n') {
+            view(q);
+            return EndAtLineFeed(q + 1);
+          }
           cook(q);
           p_ = b = span = q + 1;
           continue;
@@ -185,6 +222,13 @@ class CScriptParser::CScan {
           return c;
       }
     }
+  }
+
+  // The run ended at the line feed `lf`.
+  int EndAtLineFeed(const char* lf) {
+    ++owner_.line_;
+    p_ = lf + 1;
+    return '\n';
   }
 
   std::string_view View(const Piece& piece, const std::string& cooked) const {
@@ -473,17 +517,19 @@ class CScriptParser::CScan {
     const char* start = p_;
     const char* span = p_;
     const char* b = p_;
-    script_scan::CSpecialCursor<RawRun> specials(p_, end_);
+    script_scan::CSpecialCursor<RawRun> specials(p_, end_, chars_.PairedLeads());
     for (;;) {
       const char* q = specials.Next(p_);
       if (q == end_) {
         p_ = end_;
         return;
       }
-      const char* next = chars_.Settle(b, q);
-      if (next != q) {
-        p_ = b = next;
-        continue;
+      if (!chars_.Settled()) {
+        const char* next = chars_.Settle(b, q);
+        if (next != q) {
+          p_ = b = next;
+          continue;
+        }
       }
       p_ = b = q + 1;
       if (*q == '\n') {

@@ -22,8 +22,21 @@ namespace virelle::script_scan {
 
 // What a byte does inside a run.
 enum : std::uint8_t { BYTE_PLAIN, BYTE_DELIMITER, BYTE_CR, BYTE_LF, BYTE_ESCAPE };
+enum : std::uint8_t { QUICK_PLAIN, QUICK_DELIMITER, QUICK_OTHER };
 
 using ByteTable = std::array<std::uint8_t, 256>;
+
+// The lead bytes of a character set in which every lead takes exactly one more byte,
+// as two ranges of byte values (the same one twice when there is one); `paired`
+// false when there are none.
+struct LeadRanges {
+  bool paired = false;
+  std::uint8_t low[2] = {0, 0};
+  std::uint8_t span[2] = {0, 0};  // last minus first byte of each range
+  bool Contains(std::uint8_t c) const {
+    return static_cast<std::uint8_t>(c - low[0]) <= span[0] || static_cast<std::uint8_t>(c - low[1]) <= span[1];
+  }
+};
 
 // A run's byte table: `Delimiters` end it, backslash escapes when `Escapes`.
 template <bool Escapes, char... Delimiters>
@@ -38,37 +51,65 @@ struct Run {
   }
   static constexpr ByteTable kTable = MakeTable();
 
-  // Bit i set when p[i] of the sixteen bytes at `p` is special.
-  static std::uint32_t Match(const char* p) {
-#if defined(__SSE2__)
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    auto eq = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
-    __m128i m = _mm_or_si128(eq('\r'), eq('\n'));
-    ((m = _mm_or_si128(m, eq(Delimiters))), ...);
-    if constexpr (Escapes) m = _mm_or_si128(m, eq('\\'));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(m));
-#else
-    std::uint32_t m = 0;
-    for (int i = 0; i < 16; ++i) {
-      if (kTable[static_cast<std::uint8_t>(p[i])] != BYTE_PLAIN) m |= 1u << i;
+  // For a first look at a run: ASCII bytes that are plain (QUICK_PLAIN, never a
+  // lead in any character set), delimiters, and everything else.
+  static constexpr ByteTable MakeQuick() {
+    ByteTable t{};
+    for (int c = 0; c < 256; ++c) {
+      const auto i = static_cast<std::size_t>(c);
+      t[i] = c < 0x80 && kTable[i] == BYTE_PLAIN ? QUICK_PLAIN : kTable[i] == BYTE_DELIMITER ? QUICK_DELIMITER : QUICK_OTHER;
     }
-    return m;
-#endif
+    return t;
   }
+  static constexpr ByteTable kQuick = MakeQuick();
+  static constexpr bool kEndsAtLineFeed = kTable['\n'] == BYTE_DELIMITER;
+
+#if defined(__SSE2__)
+  // Bit masks over the sixteen bytes at `p`: the special bytes and the CR and LF
+  // among them.
+  static void Match(__m128i v, std::uint32_t& special, std::uint32_t& lineEnds) {
+    auto eq = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    const __m128i ends = _mm_or_si128(eq('\r'), eq('\n'));
+    __m128i m = ends;
+    ((m = Delimiters == '\n' ? m : _mm_or_si128(m, eq(Delimiters))), ...);
+    if constexpr (Escapes) m = _mm_or_si128(m, eq('\\'));
+    special = static_cast<std::uint32_t>(_mm_movemask_epi8(m));
+    lineEnds = static_cast<std::uint32_t>(_mm_movemask_epi8(ends));
+  }
+#endif
 };
 
-// The special bytes of run `R` from a position on, sixteen at a time as a bit mask
-// that is walked bit by bit, so a byte that turns out not to act (the trailing byte
-// of a multibyte character) costs no new search.
+// The special bytes of run `R` from a position on, 32 at a time as a bit mask that
+// is walked bit by bit.
+//
+// With paired leads a byte is the trailing byte of a character exactly when the
+// stretch of lead bytes right before it, counted from where the cursor started, has
+// odd length; such bytes are dropped from the mask, except CR and LF, which always
+// act. Each block carries that parity into the next. Without paired leads nothing is
+// dropped. With paired leads or none at all every byte the cursor returns acts,
+// provided each position handed to Next that lies beyond the current block is a
+// character boundary (the count restarts there).
 template <class R>
 class CSpecialCursor {
  public:
-  CSpecialCursor(const char* p, const char* end) : end_(end) { Load(p); }
+  CSpecialCursor(const char* p, const char* end, const LeadRanges& leads) : end_(end), leads_(leads) {
+#if defined(__SSE2__)
+    low0_ = _mm_set1_epi8(static_cast<char>(leads.low[0]));
+    low1_ = _mm_set1_epi8(static_cast<char>(leads.low[1]));
+    span0_ = _mm_set1_epi8(static_cast<char>(leads.span[0]));
+    span1_ = _mm_set1_epi8(static_cast<char>(leads.span[1]));
+#endif
+    Load(p);
+  }
 
   // The first special byte at or after `p`, or the end. `p` never goes back.
   const char* Next(const char* p) {
-    if (p - base_ >= kWidth) Load(p);
-    else mask_ &= ~0u << (p - base_);
+    if (p - base_ >= kWidth) {
+      carry_ = 0;
+      Load(p);
+    } else {
+      mask_ &= ~std::uint64_t{0} << (p - base_);
+    }
     while (mask_ == 0) {
       if (end_ - base_ <= kWidth) return end_;
       Load(base_ + kWidth);
@@ -77,23 +118,71 @@ class CSpecialCursor {
   }
 
  private:
-  static constexpr std::ptrdiff_t kWidth = 16;
+  static constexpr std::ptrdiff_t kWidth = 32;
 
   void Load(const char* p) {
     base_ = p;
+    std::uint64_t special = 0;
+    std::uint64_t lineEnds = 0;
+    std::uint64_t leads = 0;
     if (end_ - p >= kWidth) {
-      mask_ = R::Match(p);
-      return;
+#if defined(__SSE2__)
+      for (int h = 0; h < 2; ++h) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * h));
+        std::uint32_t s = 0;
+        std::uint32_t e = 0;
+        R::Match(v, s, e);
+        special |= std::uint64_t{s} << (16 * h);
+        lineEnds |= std::uint64_t{e} << (16 * h);
+        if (leads_.paired) leads |= std::uint64_t{LeadMask(v)} << (16 * h);
+      }
+#else
+      Scalar(p, kWidth, special, lineEnds, leads);
+#endif
+    } else {
+      Scalar(p, end_ - p, special, lineEnds, leads);
     }
-    mask_ = 0;
-    for (std::ptrdiff_t i = 0; i < end_ - p; ++i) {
-      if (R::kTable[static_cast<std::uint8_t>(p[i])] != BYTE_PLAIN) mask_ |= 1u << i;
+    mask_ = special;
+    if (!leads_.paired) return;
+    // Positions shifted up by one, with a lead in front when the previous block
+    // ended in an odd stretch: every stretch then starts inside the word, and a
+    // carry run through a stretch stops on the byte after it, whose position's
+    // parity against the start's gives the stretch's length's parity.
+    constexpr std::uint64_t kEven = 0x5555555555555555u;
+    const std::uint64_t x = (leads << 1) | carry_;
+    const std::uint64_t starts = x & ~(x << 1);
+    const std::uint64_t oddEnds = (((x + (starts & kEven)) & ~kEven) | ((x + (starts & ~kEven)) & kEven)) & ~x;
+    const std::uint64_t trailing = oddEnds >> 1;
+    carry_ = (trailing >> kWidth) & 1u;
+    mask_ &= ~(trailing & ~lineEnds);
+  }
+
+  void Scalar(const char* p, std::ptrdiff_t n, std::uint64_t& special, std::uint64_t& lineEnds,
+              std::uint64_t& leads) const {
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+      const auto c = static_cast<std::uint8_t>(p[i]);
+      if (R::kTable[c] != BYTE_PLAIN) special |= std::uint64_t{1} << i;
+      if (c == '\r' || c == '\n') lineEnds |= std::uint64_t{1} << i;
+      if (leads_.paired && leads_.Contains(c)) leads |= std::uint64_t{1} << i;
     }
   }
 
+#if defined(__SSE2__)
+  std::uint32_t LeadMask(__m128i v) const {
+    const __m128i t0 = _mm_sub_epi8(v, low0_);
+    const __m128i t1 = _mm_sub_epi8(v, low1_);
+    const __m128i in = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t0, span0_), t0),
+                                    _mm_cmpeq_epi8(_mm_min_epu8(t1, span1_), t1));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(in));
+  }
+  __m128i low0_, low1_, span0_, span1_;
+#endif
+
   const char* base_ = nullptr;
   const char* end_;
-  std::uint32_t mask_ = 0;
+  const LeadRanges& leads_;
+  std::uint64_t mask_ = 0;
+  std::uint64_t carry_ = 0;
 };
 
 // Character boundaries of one character set over a text. A character is a lead byte
@@ -102,6 +191,12 @@ class CSpecialCursor {
 class CCharWalk {
  public:
   CCharWalk(int charset, const char* end);
+
+  // The leads as ranges when the cursor can tell trailing bytes itself (paired
+  // leads in at most two ranges, or no leads at all); otherwise `Settled` is false
+  // and each byte the cursor finds goes through Settle.
+  const LeadRanges& PairedLeads() const { return ranges_; }
+  bool Settled() const { return settled_; }
 
   // A lead byte begins a text at a token start (a UTF-8 continuation byte counts as
   // a lead with no further bytes).
@@ -149,6 +244,8 @@ class CCharWalk {
   const ByteTable& lead_;
   const char* end_;
   EKind kind_;
+  LeadRanges ranges_;
+  bool settled_ = false;
 };
 
 }  // namespace virelle::script_scan
