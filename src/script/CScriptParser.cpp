@@ -30,8 +30,6 @@ using LineTagArgumentRun = Run<true, ',', '\n'>;
 using RawRun = Run<false, '['>;
 
 constexpr int kEndOfText = -1;
-// How far a run is first looked at byte by byte.
-constexpr std::ptrdiff_t kQuickLook = 16;
 // Insertion texts may hold directives and tags but never start further insertions;
 // this only bounds a derived parser that nests parses on its own.
 constexpr int kMaxDepth = 16;
@@ -114,6 +112,8 @@ class CScriptParser::CScan {
   }
 
   using Piece = Scratch::Piece;
+  // The value of an attribute written without one.
+  static constexpr Piece kNoValue{0, 0, false};
 
   // Reads a run up to a delimiter of run `R`, dropping CR, counting line feeds and
   // applying escapes where the run has them; a multibyte character is taken whole, so
@@ -131,15 +131,14 @@ class CScriptParser::CScan {
     {
       // Most runs in tags are a few ASCII bytes up to their delimiter: no character
       // can swallow that delimiter, so it ends the run as it stands.
-      const char* q = p_;
-      const char* stop = end_ - p_ > kQuickLook ? p_ + kQuickLook : end_;
-      while (q < stop && R::kQuick[static_cast<std::uint8_t>(*q)] == script_scan::QUICK_PLAIN) ++q;
+      // (A null `q`: sixteen plain bytes, a longer run, read below.)
+      const char* q = script_scan::FirstStop<R>(p_, end_);
       if (q == end_) {
         view(q);
         p_ = end_;
         return kEndOfText;
       }
-      if (q < stop && R::kQuick[static_cast<std::uint8_t>(*q)] == script_scan::QUICK_DELIMITER) {
+      if (q != nullptr && R::kQuick[static_cast<std::uint8_t>(*q)] == script_scan::QUICK_DELIMITER) {
         view(q);
         p_ = q;
         if (*q == '\n') {
@@ -148,7 +147,7 @@ class CScriptParser::CScan {
         }
         return static_cast<std::uint8_t>(*q);
       }
-      if (R::kEndsAtLineFeed && q + 1 < end_ && q[0] == '\r' && q[1] == '\n') {
+      if (q != nullptr && R::kEndsAtLineFeed && q + 1 < end_ && q[0] == '\r' && q[1] == '\n') {
         view(q);
         return EndAtLineFeed(q + 1);
       }
@@ -390,15 +389,14 @@ class CScriptParser::CScan {
       Error();
       return;
     }
-    std::vector<Piece>& pieces = s_.pieces;  // name and value of each attribute
-    pieces.clear();
+    s_.attributes.clear();
+    s_.cookedAttributes.clear();
     s_.cooked.clear();
     if (d == ']') {
       ++p_;
       EndTag(name);
       return;
     }
-    const Piece noValue{0, 0, false};
     for (;;) {
       SkipBlanksAndLineFeeds();
       if (p_ == end_ || *p_ == '[') {
@@ -423,16 +421,14 @@ class CScriptParser::CScan {
       }
       if (d == ']') {
         ++p_;
-        pieces.push_back(attribute);
-        pieces.push_back(noValue);
+        AddAttribute(attribute, kNoValue);
         EndTag(name);
         return;
       }
       if (d != '=') {
         SkipBlanksAndLineFeeds();
         if (p_ == end_ || *p_ != '=') {
-          pieces.push_back(attribute);
-          pieces.push_back(noValue);
+          AddAttribute(attribute, kNoValue);
           continue;
         }
       }
@@ -446,8 +442,7 @@ class CScriptParser::CScan {
           return;
         }
         ++p_;  // closing quote
-        pieces.push_back(attribute);
-        pieces.push_back(value);
+        AddAttribute(attribute, value);
         continue;
       }
       d = ReadRun<BareRun>(s_.cooked, value);
@@ -456,8 +451,7 @@ class CScriptParser::CScan {
         Error();
         return;
       }
-      pieces.push_back(attribute);
-      pieces.push_back(value);
+      AddAttribute(attribute, value);
       if (d == ']') {
         ++p_;
         EndTag(name);
@@ -480,20 +474,30 @@ class CScriptParser::CScan {
     }
   }
 
+  // An attribute in reading order. Views into `cooked` are made once the tag is
+  // complete (until then `cooked` may move); those wait in `cookedAttributes`.
+  void AddAttribute(const Piece& name, const Piece& value) {
+    AttributeViews& views = s_.attributes;
+    if (name.cooked || value.cooked) {
+      s_.cookedAttributes.push_back({views.size(), name, value});
+      views.emplace_back();
+    } else {
+      views.push_back({View(name, s_.cooked), View(value, s_.cooked)});
+    }
+  }
+
   // The attributes read, as views sorted by name (a later one of a name replaces).
   void CollectAttributes() {
     AttributeViews& views = s_.attributes;
-    views.clear();
-    const std::vector<Piece>& pieces = s_.pieces;
-    for (std::size_t i = 0; i + 1 < pieces.size(); i += 2)
-      views.push_back({View(pieces[i], s_.cooked), View(pieces[i + 1], s_.cooked)});
+    for (const Scratch::CookedAttribute& a : s_.cookedAttributes)
+      views[a.index] = {View(a.name, s_.cooked), View(a.value, s_.cooked)};
     NormalizeAttributeViews(views);
   }
 
   void EndTag(std::string_view name) {
     CollectAttributes();
     for (const std::string& raw : owner_.rawTags_) {
-      if (raw.size() == name.size() && raw == name) {
+      if (raw.size() == name.size() && raw[0] == name[0] && raw == name) {
         RawBlock(name);
         return;
       }

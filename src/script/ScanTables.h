@@ -185,6 +185,28 @@ class CSpecialCursor {
   std::uint64_t carry_ = 0;
 };
 
+// A first look at a run from `p`: the first byte among the next sixteen that is
+// special for `R` or not ASCII, `end` when every byte up to `end` is neither, or null
+// when the sixteen bytes hold none of them.
+template <class R>
+inline const char* FirstStop(const char* p, const char* end) {
+#if defined(__SSE2__)
+  if (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    std::uint32_t special = 0;
+    std::uint32_t lineEnds = 0;
+    R::Match(v, special, lineEnds);
+    const std::uint32_t stops = special | static_cast<std::uint32_t>(_mm_movemask_epi8(v));
+    return stops != 0 ? p + std::countr_zero(stops) : nullptr;
+  }
+#endif
+  const char* stop = end - p > 16 ? p + 16 : end;
+  for (const char* q = p; q < stop; ++q) {
+    if (R::kQuick[static_cast<std::uint8_t>(*q)] != QUICK_PLAIN) return q;
+  }
+  return stop == end ? end : nullptr;
+}
+
 // Character boundaries of one character set over a text. A character is a lead byte
 // and up to its further bytes, cut short by the end of the text, a CR or a LF (a
 // broken character keeps line ends intact).
