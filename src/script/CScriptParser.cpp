@@ -124,34 +124,32 @@ class CScriptParser::CScan {
   // otherwise bytes appended to `cooked`.
   template <class R>
   int ReadRun(std::string& cooked, Piece& piece) {
+    // Most runs in tags are a few ASCII bytes up to their delimiter: no character can
+    // swallow that delimiter, so it ends the run as it stands. A null `q` means
+    // sixteen plain bytes: a longer run.
+    const char* q = script_scan::FirstStop<R>(p_, end_);
+    if (q != nullptr) {
+      if (q == end_ || R::kQuick[static_cast<std::uint8_t>(*q)] == script_scan::QUICK_DELIMITER) {
+        piece = {static_cast<std::size_t>(p_ - begin_), static_cast<std::size_t>(q - p_), false};
+        p_ = q;
+        if (q == end_) return kEndOfText;
+        if (*q != '\n') return static_cast<std::uint8_t>(*q);
+        return EndAtLineFeed(q);
+      }
+      if (R::kEndsAtLineFeed && q + 1 < end_ && q[0] == '\r' && q[1] == '\n') {
+        piece = {static_cast<std::size_t>(p_ - begin_), static_cast<std::size_t>(q - p_), false};
+        return EndAtLineFeed(q + 1);
+      }
+    }
+    return ReadLongRun<R>(cooked, piece);
+  }
+
+  template <class R>
+  [[gnu::noinline]] int ReadLongRun(std::string& cooked, Piece& piece) {
     const char* start = p_;
     auto view = [&](const char* stop) {
       piece = {static_cast<std::size_t>(start - begin_), static_cast<std::size_t>(stop - start), false};
     };
-    {
-      // Most runs in tags are a few ASCII bytes up to their delimiter: no character
-      // can swallow that delimiter, so it ends the run as it stands.
-      // (A null `q`: sixteen plain bytes, a longer run, read below.)
-      const char* q = script_scan::FirstStop<R>(p_, end_);
-      if (q == end_) {
-        view(q);
-        p_ = end_;
-        return kEndOfText;
-      }
-      if (q != nullptr && R::kQuick[static_cast<std::uint8_t>(*q)] == script_scan::QUICK_DELIMITER) {
-        view(q);
-        p_ = q;
-        if (*q == '\n') {
-          ++owner_.line_;
-          ++p_;
-        }
-        return static_cast<std::uint8_t>(*q);
-      }
-      if (q != nullptr && R::kEndsAtLineFeed && q + 1 < end_ && q[0] == '\r' && q[1] == '\n') {
-        view(q);
-        return EndAtLineFeed(q + 1);
-      }
-    }
     const char* span = p_;  // first byte not yet appended (once cooking)
     const char* b = p_;     // a character boundary at or before p_
     bool cooking = false;
