@@ -244,6 +244,8 @@ class CScriptParser::CScan {
   }
 
   void SkipBlanksAndLineFeeds() {
+    // Blanks, CR and LF all lie at or below ' '.
+    if (p_ < end_ && static_cast<std::uint8_t>(*p_) > ' ') return;
     for (; p_ < end_; ++p_) {
       if (*p_ == '\n') ++owner_.line_;
       else if (*p_ != ' ' && *p_ != '\t' && *p_ != '\r') break;
@@ -378,6 +380,7 @@ class CScriptParser::CScan {
 
   void Tag() {
     Hold();
+    if (QuickTag()) return;
     ++p_;  // '['
     SkipBlanksAndLineFeeds();
     std::string_view name;
@@ -458,6 +461,67 @@ class CScriptParser::CScan {
     }
   }
 
+  // A tag of ASCII names and values without CR, LF, backslash or other control bytes
+  // that closes within 64 bytes of its '[' (p_) is read here, exactly as Tag() would
+  // read it. Returns false, with nothing consumed, for any other tag.
+  bool QuickTag() {
+    using W = script_scan::CTagWindow;
+    if (end_ - p_ < W::kSize) return false;
+    constexpr unsigned kBlank = 1u << W::TAG_BLANK;
+    constexpr unsigned kEquals = 1u << W::TAG_EQUALS;
+    constexpr unsigned kQuote = 1u << W::TAG_QUOTE;
+    constexpr unsigned kOpen = 1u << W::TAG_OPEN;
+    constexpr unsigned kClose = 1u << W::TAG_CLOSE;
+    W w(p_);
+    const char* t = p_;
+    auto skipBlanks = [&](int at) {
+      while (at < W::kSize && W::Class(t[at]) == W::TAG_BLANK) ++at;
+      return at;
+    };
+    auto text = [&](int from, int to) { return std::string_view(t + from, static_cast<std::size_t>(to - from)); };
+    int at = skipBlanks(1);
+    const int nameEnd = w.End(at, kBlank | kClose, kEquals | kQuote);
+    if (nameEnd <= at) return false;
+    const std::string_view name = text(at, nameEnd);
+    AttributeViews& views = s_.attributes;
+    views.clear();
+    at = nameEnd;
+    for (;;) {
+      at = skipBlanks(at);
+      if (at >= W::kSize) return false;
+      const auto c = W::Class(t[at]);
+      if (c == W::TAG_CLOSE) break;
+      if (c != W::TAG_PLAIN && c != W::TAG_QUOTE) return false;
+      const int attributeEnd = w.End(at, kBlank | kEquals | kClose, kQuote);
+      if (attributeEnd < 0) return false;
+      const std::string_view attribute = text(at, attributeEnd);
+      at = skipBlanks(attributeEnd);
+      if (at >= W::kSize) return false;
+      if (W::Class(t[at]) != W::TAG_EQUALS) {
+        // No value: what stands after the blanks (or the ']') comes next.
+        views.push_back({attribute, std::string_view(begin_, 0)});
+        continue;
+      }
+      at = skipBlanks(at + 1);
+      if (at >= W::kSize) return false;
+      if (W::Class(t[at]) == W::TAG_QUOTE) {
+        const int valueEnd = w.End(at + 1, kQuote, kBlank | kEquals | kOpen | kClose);
+        if (valueEnd < 0) return false;
+        views.push_back({attribute, text(at + 1, valueEnd)});
+        at = valueEnd + 1;
+        continue;
+      }
+      const int valueEnd = w.End(at, kBlank | kClose, kEquals | kQuote | kOpen);
+      if (valueEnd <= at) return false;
+      views.push_back({attribute, text(at, valueEnd)});
+      at = valueEnd;
+    }
+    s_.cookedAttributes.clear();
+    p_ += at + 1;
+    EndTag(name);
+    return true;
+  }
+
   // After an empty attribute name before '=': everything up to and including the
   // next '[' or ']' belongs to the broken tag.
   void DiscardRestOfTag() {
@@ -474,7 +538,7 @@ class CScriptParser::CScan {
 
   // An attribute in reading order. Views into `cooked` are made once the tag is
   // complete (until then `cooked` may move); those wait in `cookedAttributes`.
-  void AddAttribute(const Piece& name, const Piece& value) {
+  [[gnu::always_inline]] void AddAttribute(const Piece& name, const Piece& value) {
     AttributeViews& views = s_.attributes;
     if (name.cooked || value.cooked) {
       s_.cookedAttributes.push_back({views.size(), name, value});

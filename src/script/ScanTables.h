@@ -207,6 +207,88 @@ inline const char* FirstStop(const char* p, const char* end) {
   return stop == end ? end : nullptr;
 }
 
+// The bytes that may shape a tag, found sixteen at a time over a window of 64 bytes
+// from `p` (which must all be readable): blanks and all other bytes up to ' ', '=',
+// '"', '[', '\\', ']', and every byte that is not ASCII.
+class CTagWindow {
+ public:
+  static constexpr int kSize = 64;
+  // Byte classes, as TAG_* bit numbers.
+  enum : std::uint8_t { TAG_BLANK, TAG_EQUALS, TAG_QUOTE, TAG_OPEN, TAG_CLOSE, TAG_OTHER, TAG_PLAIN };
+
+  explicit CTagWindow(const char* p) : p_(p) {}
+
+  const char* Data() const { return p_; }
+  static std::uint8_t Class(char c);
+
+  // The first position at or after `from` of a byte that may shape a tag, or kSize.
+  int Next(int from) {
+    for (;;) {
+      const std::uint64_t rest = from < kSize ? mask_ & (~std::uint64_t{0} << from) : 0;
+      if (rest != 0) return std::countr_zero(rest);
+      if (have_ == kSize) return kSize;
+      Classify();
+    }
+  }
+
+  // Ends a stretch at `from` that is read up to a byte of a class in `ends`, over
+  // bytes of the classes in `plain`: the position of that end byte, or -1 when
+  // another byte (or the window's end) comes first.
+  int End(int from, unsigned ends, unsigned plain) {
+    for (;;) {
+      const int at = Next(from);
+      if (at == kSize) return -1;
+      const unsigned bit = 1u << Class(p_[at]);
+      if ((ends & bit) != 0) return at;
+      if ((plain & bit) == 0) return -1;
+      from = at + 1;
+    }
+  }
+
+ private:
+  void Classify() {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + have_));
+    // Signed: below '!' are the blanks and control bytes, and every byte from 0x80.
+    const __m128i low = _mm_cmplt_epi8(v, _mm_set1_epi8('!'));
+    const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('['));
+    const __m128i brackets = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(2)), t);  // [ \ ]
+    const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('=')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+    const __m128i m = _mm_or_si128(_mm_or_si128(low, brackets), marks);
+    mask_ |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(m))} << have_;
+#else
+    for (int i = 0; i < 16; ++i) {
+      if (Class(p_[have_ + i]) != TAG_PLAIN) mask_ |= std::uint64_t{1} << (have_ + i);
+    }
+#endif
+    have_ += 16;
+  }
+
+
+  const char* p_;
+  std::uint64_t mask_ = 0;
+  int have_ = 0;
+};
+
+constexpr std::array<std::uint8_t, 256> MakeTagClasses() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    std::uint8_t k = CTagWindow::TAG_PLAIN;
+    if (c == ' ' || c == '\t') k = CTagWindow::TAG_BLANK;
+    else if (c == '=') k = CTagWindow::TAG_EQUALS;
+    else if (c == '"') k = CTagWindow::TAG_QUOTE;
+    else if (c == '[') k = CTagWindow::TAG_OPEN;
+    else if (c == ']') k = CTagWindow::TAG_CLOSE;
+    else if (c < '!' || c >= 0x80 || c == '\\') k = CTagWindow::TAG_OTHER;
+    t[static_cast<std::size_t>(c)] = k;
+  }
+  return t;
+}
+inline constexpr std::array<std::uint8_t, 256> kTagClasses = MakeTagClasses();
+
+inline std::uint8_t CTagWindow::Class(char c) { return kTagClasses[static_cast<std::uint8_t>(c)]; }
+
+
 // Character boundaries of one character set over a text. A character is a lead byte
 // and up to its further bytes, cut short by the end of the text, a CR or a LF (a
 // broken character keeps line ends intact).
