@@ -79,7 +79,7 @@ struct Run {
 #endif
 };
 
-// The special bytes of run `R` from a position on, 32 at a time as a bit mask that
+// The special bytes of run `R` from a position on, 64 at a time as a bit mask that
 // is walked bit by bit.
 //
 // With paired leads a byte is the trailing byte of a character exactly when the
@@ -92,7 +92,8 @@ struct Run {
 template <class R>
 class CSpecialCursor {
  public:
-  CSpecialCursor(const char* p, const char* end, const LeadRanges& leads) : end_(end), leads_(leads) {
+  CSpecialCursor(const char* p, const char* end, const LeadRanges& leads)
+      : end_(end), leads_(leads), paired_(leads.paired) {
 #if defined(__SSE2__)
     low0_ = _mm_set1_epi8(static_cast<char>(leads.low[0]));
     low1_ = _mm_set1_epi8(static_cast<char>(leads.low[1]));
@@ -118,7 +119,7 @@ class CSpecialCursor {
   }
 
  private:
-  static constexpr std::ptrdiff_t kWidth = 32;
+  static constexpr std::ptrdiff_t kWidth = 64;
 
   void Load(const char* p) {
     base_ = p;
@@ -127,14 +128,14 @@ class CSpecialCursor {
     std::uint64_t leads = 0;
     if (end_ - p >= kWidth) {
 #if defined(__SSE2__)
-      for (int h = 0; h < 2; ++h) {
+      for (int h = 0; h < 4; ++h) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * h));
         std::uint32_t s = 0;
         std::uint32_t e = 0;
         R::Match(v, s, e);
         special |= std::uint64_t{s} << (16 * h);
         lineEnds |= std::uint64_t{e} << (16 * h);
-        if (leads_.paired) leads |= std::uint64_t{LeadMask(v)} << (16 * h);
+        if (paired_) leads |= std::uint64_t{LeadMask(v)} << (16 * h);
       }
 #else
       Scalar(p, kWidth, special, lineEnds, leads);
@@ -143,18 +144,25 @@ class CSpecialCursor {
       Scalar(p, end_ - p, special, lineEnds, leads);
     }
     mask_ = special;
-    if (!leads_.paired) return;
-    // Positions shifted up by one, with a lead in front when the previous block
-    // ended in an odd stretch: every stretch then starts inside the word, and a
-    // carry run through a stretch stops on the byte after it, whose position's
-    // parity against the start's gives the stretch's length's parity.
+    if (!paired_) return;
+    const std::uint64_t trailing = Trailing(static_cast<std::uint32_t>(leads)) |
+                                   std::uint64_t{Trailing(static_cast<std::uint32_t>(leads >> 32))} << 32;
+    mask_ &= ~(trailing & ~lineEnds);
+  }
+
+  // The trailing bytes among 32 with lead mask `leads`, after a stretch of the
+  // parity carry_; carry_ becomes the parity at their end. Positions are shifted up
+  // by one, with a lead in front when the stretch before was odd: every stretch then
+  // starts inside the word, and a carry run through a stretch stops on the byte
+  // after it, whose position's parity against the start's gives the stretch's
+  // length's parity.
+  std::uint32_t Trailing(std::uint32_t leads) {
     constexpr std::uint64_t kEven = 0x5555555555555555u;
-    const std::uint64_t x = (leads << 1) | carry_;
+    const std::uint64_t x = (std::uint64_t{leads} << 1) | carry_;
     const std::uint64_t starts = x & ~(x << 1);
     const std::uint64_t oddEnds = (((x + (starts & kEven)) & ~kEven) | ((x + (starts & ~kEven)) & kEven)) & ~x;
-    const std::uint64_t trailing = oddEnds >> 1;
-    carry_ = (trailing >> kWidth) & 1u;
-    mask_ &= ~(trailing & ~lineEnds);
+    carry_ = (oddEnds >> 33) & 1u;
+    return static_cast<std::uint32_t>(oddEnds >> 1);
   }
 
   void Scalar(const char* p, std::ptrdiff_t n, std::uint64_t& special, std::uint64_t& lineEnds,
@@ -163,7 +171,7 @@ class CSpecialCursor {
       const auto c = static_cast<std::uint8_t>(p[i]);
       if (R::kTable[c] != BYTE_PLAIN) special |= std::uint64_t{1} << i;
       if (c == '\r' || c == '\n') lineEnds |= std::uint64_t{1} << i;
-      if (leads_.paired && leads_.Contains(c)) leads |= std::uint64_t{1} << i;
+      if (paired_ && leads_.Contains(c)) leads |= std::uint64_t{1} << i;
     }
   }
 
@@ -181,6 +189,7 @@ class CSpecialCursor {
   const char* base_ = nullptr;
   const char* end_;
   const LeadRanges& leads_;
+  const bool paired_;
   std::uint64_t mask_ = 0;
   std::uint64_t carry_ = 0;
 };
