@@ -135,7 +135,8 @@ class CSpecialCursor {
         R::Match(v, s, e);
         special |= std::uint64_t{s} << (16 * h);
         lineEnds |= std::uint64_t{e} << (16 * h);
-        if (paired_) leads |= std::uint64_t{LeadMask(v)} << (16 * h);
+        // Leads are never ASCII.
+        if (paired_ && _mm_movemask_epi8(v) != 0) leads |= std::uint64_t{LeadMask(v)} << (16 * h);
       }
 #else
       Scalar(p, kWidth, special, lineEnds, leads);
@@ -144,7 +145,7 @@ class CSpecialCursor {
       Scalar(p, end_ - p, special, lineEnds, leads);
     }
     mask_ = special;
-    if (!paired_) return;
+    if (!paired_ || (leads == 0 && carry_ == 0)) return;
     const std::uint64_t trailing = Trailing(static_cast<std::uint32_t>(leads)) |
                                    std::uint64_t{Trailing(static_cast<std::uint32_t>(leads >> 32))} << 32;
     mask_ &= ~(trailing & ~lineEnds);
