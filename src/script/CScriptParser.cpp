@@ -559,7 +559,7 @@ class CScriptParser::CScan {
   void EndTag(std::string_view name) {
     CollectAttributes();
     for (const std::string& raw : owner_.rawTags_) {
-      if (raw.size() == name.size() && raw[0] == name[0] && raw == name) {
+      if (raw.size() == name.size() && raw == name) {
         RawBlock(name);
         return;
       }

@@ -3,14 +3,14 @@
 //
 // A run (a text, a name, a value) is a stretch of bytes up to one of its delimiters.
 // Within it only a few ASCII bytes matter: the delimiters, CR (dropped), LF (counted)
-// and, where escapes apply, the backslash. CSpecialCursor finds them sixteen bytes
-// at a time; whether such a byte really acts, or is the trailing byte of a multibyte
-// character, is decided afterwards by CCharWalk.
+// and, where escapes apply, the backslash. CSpecialCursor finds them 64 bytes at a
+// time and, in character sets whose leads always take one more byte, drops the ones
+// that are trailing bytes of a multibyte character; in other sets CCharWalk settles
+// each byte found. FirstStop and CTagWindow serve the short runs of tags.
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "system/Charset.h"
 
@@ -57,7 +57,8 @@ struct Run {
     ByteTable t{};
     for (int c = 0; c < 256; ++c) {
       const auto i = static_cast<std::size_t>(c);
-      t[i] = c < 0x80 && kTable[i] == BYTE_PLAIN ? QUICK_PLAIN : kTable[i] == BYTE_DELIMITER ? QUICK_DELIMITER : QUICK_OTHER;
+      if (c < 0x80 && kTable[i] == BYTE_PLAIN) t[i] = QUICK_PLAIN;
+      else t[i] = kTable[i] == BYTE_DELIMITER ? QUICK_DELIMITER : QUICK_OTHER;
     }
     return t;
   }
@@ -228,7 +229,6 @@ class CTagWindow {
 
   explicit CTagWindow(const char* p) : p_(p) {}
 
-  const char* Data() const { return p_; }
   static std::uint8_t Class(char c);
 
   // The first position at or after `from` of a byte that may shape a tag, or kSize.
@@ -241,9 +241,9 @@ class CTagWindow {
     }
   }
 
-  // Ends a stretch at `from` that is read up to a byte of a class in `ends`, over
-  // bytes of the classes in `plain`: the position of that end byte, or -1 when
-  // another byte (or the window's end) comes first.
+  // The end of a stretch read from `from` over bytes of the classes in `plain` up to
+  // a byte of a class in `ends`: that byte's position, or -1 when another byte (or
+  // the window's end) comes first.
   int End(int from, unsigned ends, unsigned plain) {
     for (;;) {
       const int at = Next(from);
@@ -274,7 +274,6 @@ class CTagWindow {
     have_ += 16;
   }
 
-
   const char* p_;
   std::uint64_t mask_ = 0;
   int have_ = 0;
@@ -297,7 +296,6 @@ constexpr std::array<std::uint8_t, 256> MakeTagClasses() {
 inline constexpr std::array<std::uint8_t, 256> kTagClasses = MakeTagClasses();
 
 inline std::uint8_t CTagWindow::Class(char c) { return kTagClasses[static_cast<std::uint8_t>(c)]; }
-
 
 // Character boundaries of one character set over a text. A character is a lead byte
 // and up to its further bytes, cut short by the end of the text, a CR or a LF (a
