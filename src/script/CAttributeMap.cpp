@@ -27,10 +27,34 @@ constexpr std::size_t kHeader = 8;
 
 }  // namespace
 
+namespace {
+
+// Bytewise order, as std::string compares. Names are short and mostly differ early.
+inline bool NameLess(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  }
+  return a.size() < b.size();
+}
+
+inline bool NameEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void NormalizeAttributeViews(AttributeViews& views) {
-  auto less = [](const AttributeView& a, const AttributeView& b) { return a.name < b.name; };
-  if (views.size() <= kInPlaceLimit) {
-    for (std::size_t i = 1; i < views.size(); ++i) {
+  const std::size_t n = views.size();
+  if (n < 2) return;
+  auto less = [](const AttributeView& a, const AttributeView& b) { return NameLess(a.name, b.name); };
+  if (n <= kInPlaceLimit) {
+    for (std::size_t i = 1; i < n; ++i) {
+      if (!less(views[i], views[i - 1])) continue;
       const AttributeView v = views[i];
       std::size_t j = i;
       for (; j > 0 && less(v, views[j - 1]); --j) views[j] = views[j - 1];
@@ -40,8 +64,8 @@ void NormalizeAttributeViews(AttributeViews& views) {
     std::stable_sort(views.begin(), views.end(), less);
   }
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < views.size(); ++i) {
-    if (i + 1 < views.size() && views[i + 1].name == views[i].name) continue;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 1 < n && NameEqual(views[i + 1].name, views[i].name)) continue;
     views[kept++] = views[i];
   }
   views.resize(kept);
@@ -49,8 +73,8 @@ void NormalizeAttributeViews(AttributeViews& views) {
 
 const AttributeView* FindAttributeView(const AttributeViews& views, std::string_view name) {
   auto it = std::lower_bound(views.begin(), views.end(), name,
-                             [](const AttributeView& v, std::string_view n) { return v.name < n; });
-  return it != views.end() && it->name == name ? &*it : nullptr;
+                             [](const AttributeView& v, std::string_view n) { return NameLess(v.name, n); });
+  return it != views.end() && NameEqual(it->name, name) ? &*it : nullptr;
 }
 
 CAttributeMap::~CAttributeMap() = default;

@@ -112,6 +112,8 @@ class CScriptParser::CScan {
   }
 
   using Piece = Scratch::Piece;
+  // The value of an attribute written without one.
+  static constexpr Piece kNoValue{0, 0, false};
 
   // Reads a run up to a delimiter of run `R`, dropping CR, counting line feeds and
   // applying escapes where the run has them; a multibyte character is taken whole, so
@@ -122,7 +124,32 @@ class CScriptParser::CScan {
   // otherwise bytes appended to `cooked`.
   template <class R>
   int ReadRun(std::string& cooked, Piece& piece) {
+    // Most runs in tags are a few ASCII bytes up to their delimiter: no character can
+    // swallow that delimiter, so it ends the run as it stands. A null `q` means
+    // sixteen plain bytes: a longer run.
+    const char* q = script_scan::FirstStop<R>(p_, end_);
+    if (q != nullptr) {
+      if (q == end_ || R::kQuick[static_cast<std::uint8_t>(*q)] == script_scan::QUICK_DELIMITER) {
+        piece = {static_cast<std::size_t>(p_ - begin_), static_cast<std::size_t>(q - p_), false};
+        p_ = q;
+        if (q == end_) return kEndOfText;
+        if (*q != '\n') return static_cast<std::uint8_t>(*q);
+        return EndAtLineFeed(q);
+      }
+      if (R::kEndsAtLineFeed && q + 1 < end_ && q[0] == '\r' && q[1] == '\n') {
+        piece = {static_cast<std::size_t>(p_ - begin_), static_cast<std::size_t>(q - p_), false};
+        return EndAtLineFeed(q + 1);
+      }
+    }
+    return ReadLongRun<R>(cooked, piece);
+  }
+
+  template <class R>
+  [[gnu::noinline]] int ReadLongRun(std::string& cooked, Piece& piece) {
     const char* start = p_;
+    auto view = [&](const char* stop) {
+      piece = {static_cast<std::size_t>(start - begin_), static_cast<std::size_t>(stop - start), false};
+    };
     const char* span = p_;  // first byte not yet appended (once cooking)
     const char* b = p_;     // a character boundary at or before p_
     bool cooking = false;
@@ -139,21 +166,29 @@ class CScriptParser::CScan {
       cooking = true;
       cooked.append(span, stop);
     };
+    script_scan::CSpecialCursor<R> specials(p_, end_, chars_.PairedLeads());
     for (;;) {
-      const char* q = script_scan::FindSpecial<R>(p_, end_);
+      const char* q = specials.Next(p_);
       if (q == end_) {
         finish(end_);
         p_ = end_;
         return kEndOfText;
       }
-      const char* next = chars_.Settle(b, q);
-      if (next != q) {  // the trailing byte of a multibyte character
-        p_ = b = next;
-        continue;
+      if (!chars_.Settled()) {
+        const char* next = chars_.Settle(b, q);
+        if (next != q) {  // the trailing byte of a multibyte character
+          p_ = b = next;
+          continue;
+        }
       }
       const auto c = static_cast<std::uint8_t>(*q);
       switch (R::kTable[c]) {
         case BYTE_CR:
+          // CR LF at the end of a run that ends at line feeds needs no copy.
+          if (R::kEndsAtLineFeed && !cooking && q + 1 < end_ && q[1] == '\n') {
+            view(q);
+            return EndAtLineFeed(q + 1);
+          }
           cook(q);
           p_ = b = span = q + 1;
           continue;
@@ -186,6 +221,13 @@ class CScriptParser::CScan {
     }
   }
 
+  // The run ended at the line feed `lf`.
+  int EndAtLineFeed(const char* lf) {
+    ++owner_.line_;
+    p_ = lf + 1;
+    return '\n';
+  }
+
   std::string_view View(const Piece& piece, const std::string& cooked) const {
     return piece.cooked ? std::string_view(cooked.data() + piece.offset, piece.size)
                         : std::string_view(begin_ + piece.offset, piece.size);
@@ -202,6 +244,8 @@ class CScriptParser::CScan {
   }
 
   void SkipBlanksAndLineFeeds() {
+    // Blanks, CR and LF all lie at or below ' '.
+    if (p_ < end_ && static_cast<std::uint8_t>(*p_) > ' ') return;
     for (; p_ < end_; ++p_) {
       if (*p_ == '\n') ++owner_.line_;
       else if (*p_ != ' ' && *p_ != '\t' && *p_ != '\r') break;
@@ -336,6 +380,7 @@ class CScriptParser::CScan {
 
   void Tag() {
     Hold();
+    if (QuickTag()) return;
     ++p_;  // '['
     SkipBlanksAndLineFeeds();
     std::string_view name;
@@ -345,15 +390,14 @@ class CScriptParser::CScan {
       Error();
       return;
     }
-    std::vector<Piece>& pieces = s_.pieces;  // name and value of each attribute
-    pieces.clear();
+    s_.attributes.clear();
+    s_.cookedAttributes.clear();
     s_.cooked.clear();
     if (d == ']') {
       ++p_;
       EndTag(name);
       return;
     }
-    const Piece noValue{0, 0, false};
     for (;;) {
       SkipBlanksAndLineFeeds();
       if (p_ == end_ || *p_ == '[') {
@@ -378,16 +422,14 @@ class CScriptParser::CScan {
       }
       if (d == ']') {
         ++p_;
-        pieces.push_back(attribute);
-        pieces.push_back(noValue);
+        AddAttribute(attribute, kNoValue);
         EndTag(name);
         return;
       }
       if (d != '=') {
         SkipBlanksAndLineFeeds();
         if (p_ == end_ || *p_ != '=') {
-          pieces.push_back(attribute);
-          pieces.push_back(noValue);
+          AddAttribute(attribute, kNoValue);
           continue;
         }
       }
@@ -401,8 +443,7 @@ class CScriptParser::CScan {
           return;
         }
         ++p_;  // closing quote
-        pieces.push_back(attribute);
-        pieces.push_back(value);
+        AddAttribute(attribute, value);
         continue;
       }
       d = ReadRun<BareRun>(s_.cooked, value);
@@ -411,14 +452,74 @@ class CScriptParser::CScan {
         Error();
         return;
       }
-      pieces.push_back(attribute);
-      pieces.push_back(value);
+      AddAttribute(attribute, value);
       if (d == ']') {
         ++p_;
         EndTag(name);
         return;
       }
     }
+  }
+
+  // A tag of ASCII names and values without CR, LF, backslash or other control bytes
+  // that closes within 64 bytes of its '[' (p_) is read here, exactly as Tag() would
+  // read it. Returns false, with nothing consumed, for any other tag.
+  bool QuickTag() {
+    using W = script_scan::CTagWindow;
+    if (end_ - p_ < W::kSize) return false;
+    constexpr unsigned kBlank = 1u << W::TAG_BLANK;
+    constexpr unsigned kEquals = 1u << W::TAG_EQUALS;
+    constexpr unsigned kQuote = 1u << W::TAG_QUOTE;
+    constexpr unsigned kOpen = 1u << W::TAG_OPEN;
+    constexpr unsigned kClose = 1u << W::TAG_CLOSE;
+    W w(p_);
+    const char* t = p_;
+    auto skipBlanks = [&](int at) {
+      while (at < W::kSize && W::Class(t[at]) == W::TAG_BLANK) ++at;
+      return at;
+    };
+    auto text = [&](int from, int to) { return std::string_view(t + from, static_cast<std::size_t>(to - from)); };
+    int at = skipBlanks(1);
+    const int nameEnd = w.End(at, kBlank | kClose, kEquals | kQuote);
+    if (nameEnd <= at) return false;
+    const std::string_view name = text(at, nameEnd);
+    AttributeViews& views = s_.attributes;
+    views.clear();
+    at = nameEnd;
+    for (;;) {
+      at = skipBlanks(at);
+      if (at >= W::kSize) return false;
+      const auto c = W::Class(t[at]);
+      if (c == W::TAG_CLOSE) break;
+      if (c != W::TAG_PLAIN && c != W::TAG_QUOTE) return false;
+      const int attributeEnd = w.End(at, kBlank | kEquals | kClose, kQuote);
+      if (attributeEnd < 0) return false;
+      const std::string_view attribute = text(at, attributeEnd);
+      at = skipBlanks(attributeEnd);
+      if (at >= W::kSize) return false;
+      if (W::Class(t[at]) != W::TAG_EQUALS) {
+        // No value: what stands after the blanks (or the ']') comes next.
+        views.push_back({attribute, std::string_view(begin_, 0)});
+        continue;
+      }
+      at = skipBlanks(at + 1);
+      if (at >= W::kSize) return false;
+      if (W::Class(t[at]) == W::TAG_QUOTE) {
+        const int valueEnd = w.End(at + 1, kQuote, kBlank | kEquals | kOpen | kClose);
+        if (valueEnd < 0) return false;
+        views.push_back({attribute, text(at + 1, valueEnd)});
+        at = valueEnd + 1;
+        continue;
+      }
+      const int valueEnd = w.End(at, kBlank | kClose, kEquals | kQuote | kOpen);
+      if (valueEnd <= at) return false;
+      views.push_back({attribute, text(at, valueEnd)});
+      at = valueEnd;
+    }
+    s_.cookedAttributes.clear();
+    p_ += at + 1;
+    EndTag(name);
+    return true;
   }
 
   // After an empty attribute name before '=': everything up to and including the
@@ -435,13 +536,23 @@ class CScriptParser::CScan {
     }
   }
 
+  // An attribute in reading order. Views into `cooked` are made once the tag is
+  // complete (until then `cooked` may move); those wait in `cookedAttributes`.
+  [[gnu::always_inline]] void AddAttribute(const Piece& name, const Piece& value) {
+    AttributeViews& views = s_.attributes;
+    if (name.cooked || value.cooked) {
+      s_.cookedAttributes.push_back({views.size(), name, value});
+      views.emplace_back();
+    } else {
+      views.push_back({View(name, s_.cooked), View(value, s_.cooked)});
+    }
+  }
+
   // The attributes read, as views sorted by name (a later one of a name replaces).
   void CollectAttributes() {
     AttributeViews& views = s_.attributes;
-    views.clear();
-    const std::vector<Piece>& pieces = s_.pieces;
-    for (std::size_t i = 0; i + 1 < pieces.size(); i += 2)
-      views.push_back({View(pieces[i], s_.cooked), View(pieces[i + 1], s_.cooked)});
+    for (const Scratch::CookedAttribute& a : s_.cookedAttributes)
+      views[a.index] = {View(a.name, s_.cooked), View(a.value, s_.cooked)};
     NormalizeAttributeViews(views);
   }
 
@@ -472,16 +583,19 @@ class CScriptParser::CScan {
     const char* start = p_;
     const char* span = p_;
     const char* b = p_;
+    script_scan::CSpecialCursor<RawRun> specials(p_, end_, chars_.PairedLeads());
     for (;;) {
-      const char* q = script_scan::FindSpecial<RawRun>(p_, end_);
+      const char* q = specials.Next(p_);
       if (q == end_) {
         p_ = end_;
         return;
       }
-      const char* next = chars_.Settle(b, q);
-      if (next != q) {
-        p_ = b = next;
-        continue;
+      if (!chars_.Settled()) {
+        const char* next = chars_.Settle(b, q);
+        if (next != q) {
+          p_ = b = next;
+          continue;
+        }
       }
       p_ = b = q + 1;
       if (*q == '\n') {

@@ -92,8 +92,13 @@ class CScriptParser {
       std::size_t size;
       bool cooked;
     };
-    std::vector<Piece> pieces;  // name and value of each attribute, in reading order
-    AttributeViews attributes;
+    struct CookedAttribute {
+      std::size_t index;  // in `attributes`
+      Piece name;
+      Piece value;
+    };
+    AttributeViews attributes;  // the current tag's, in reading order until it ends
+    std::vector<CookedAttribute> cookedAttributes;
     Arguments arguments;
   };
   Scratch& ScratchAt(int depth);

@@ -46,6 +46,26 @@ CCharWalk::CCharWalk(int charset, const char* end)
     if (further_[static_cast<std::size_t>(c)] != 1) pairs = false;
   }
   kind_ = !anyLead ? KIND_SINGLE : pairs ? KIND_PAIRS : KIND_VARIABLE;
+  settled_ = kind_ == KIND_SINGLE;
+  if (kind_ != KIND_PAIRS) return;
+  int count = 0;
+  for (int c = 0; c < 256; ++c) {
+    if (lead_[static_cast<std::size_t>(c)] == 0 || (c > 0 && lead_[static_cast<std::size_t>(c - 1)] != 0)) continue;
+    int last = c;
+    while (last < 255 && lead_[static_cast<std::size_t>(last + 1)] != 0) ++last;
+    if (count < 2) {
+      ranges_.low[count] = static_cast<std::uint8_t>(c);
+      ranges_.span[count] = static_cast<std::uint8_t>(last - c);
+    }
+    ++count;
+  }
+  if (count > 2) return;
+  if (count == 1) {
+    ranges_.low[1] = ranges_.low[0];
+    ranges_.span[1] = ranges_.span[0];
+  }
+  ranges_.paired = true;
+  settled_ = true;
 }
 
 }  // namespace virelle::script_scan

@@ -3,23 +3,40 @@
 //
 // A run (a text, a name, a value) is a stretch of bytes up to one of its delimiters.
 // Within it only a few ASCII bytes matter: the delimiters, CR (dropped), LF (counted)
-// and, where escapes apply, the backslash. FindSpecial finds the next of them sixteen
-// bytes at a time; whether that byte really acts, or is the trailing byte of a
-// multibyte character, is decided afterwards by CCharWalk.
+// and, where escapes apply, the backslash. CSpecialCursor finds them 64 bytes at a
+// time and, in character sets whose leads always take one more byte, drops the ones
+// that are trailing bytes of a multibyte character; in other sets CCharWalk settles
+// each byte found. FirstStop and CTagWindow serve the short runs of tags.
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "system/Charset.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace virelle::script_scan {
 
 // What a byte does inside a run.
 enum : std::uint8_t { BYTE_PLAIN, BYTE_DELIMITER, BYTE_CR, BYTE_LF, BYTE_ESCAPE };
+enum : std::uint8_t { QUICK_PLAIN, QUICK_DELIMITER, QUICK_OTHER };
 
 using ByteTable = std::array<std::uint8_t, 256>;
+
+// The lead bytes of a character set in which every lead takes exactly one more byte,
+// as two ranges of byte values (the same one twice when there is one); `paired`
+// false when there are none.
+struct LeadRanges {
+  bool paired = false;
+  std::uint8_t low[2] = {0, 0};
+  std::uint8_t span[2] = {0, 0};  // last minus first byte of each range
+  bool Contains(std::uint8_t c) const {
+    return static_cast<std::uint8_t>(c - low[0]) <= span[0] || static_cast<std::uint8_t>(c - low[1]) <= span[1];
+  }
+};
 
 // A run's byte table: `Delimiters` end it, backslash escapes when `Escapes`.
 template <bool Escapes, char... Delimiters>
@@ -34,34 +51,251 @@ struct Run {
   }
   static constexpr ByteTable kTable = MakeTable();
 
-  using Block = unsigned char __attribute__((vector_size(16)));
-  static Block Match(Block v) {
-    auto m = (v == '\r') | (v == '\n') | ((v == static_cast<unsigned char>(Delimiters)) | ...);
-    if constexpr (Escapes) m |= (v == '\\');
-    return reinterpret_cast<Block>(m);
+  // For a first look at a run: ASCII bytes that are plain (QUICK_PLAIN, never a
+  // lead in any character set), delimiters, and everything else.
+  static constexpr ByteTable MakeQuick() {
+    ByteTable t{};
+    for (int c = 0; c < 256; ++c) {
+      const auto i = static_cast<std::size_t>(c);
+      if (c < 0x80 && kTable[i] == BYTE_PLAIN) t[i] = QUICK_PLAIN;
+      else t[i] = kTable[i] == BYTE_DELIMITER ? QUICK_DELIMITER : QUICK_OTHER;
+    }
+    return t;
   }
+  static constexpr ByteTable kQuick = MakeQuick();
+  static constexpr bool kEndsAtLineFeed = kTable['\n'] == BYTE_DELIMITER;
+
+#if defined(__SSE2__)
+  // Bit masks over the sixteen bytes at `p`: the special bytes and the CR and LF
+  // among them.
+  static void Match(__m128i v, std::uint32_t& special, std::uint32_t& lineEnds) {
+    auto eq = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    const __m128i ends = _mm_or_si128(eq('\r'), eq('\n'));
+    __m128i m = ends;
+    ((m = Delimiters == '\n' ? m : _mm_or_si128(m, eq(Delimiters))), ...);
+    if constexpr (Escapes) m = _mm_or_si128(m, eq('\\'));
+    special = static_cast<std::uint32_t>(_mm_movemask_epi8(m));
+    lineEnds = static_cast<std::uint32_t>(_mm_movemask_epi8(ends));
+  }
+#endif
 };
 
-// First byte in [p, end) that is not BYTE_PLAIN for `R`, or `end`.
+// The special bytes of run `R` from a position on, 64 at a time as a bit mask that
+// is walked bit by bit.
+//
+// With paired leads a byte is the trailing byte of a character exactly when the
+// stretch of lead bytes right before it, counted from where the cursor started, has
+// odd length; such bytes are dropped from the mask, except CR and LF, which always
+// act. Each block carries that parity into the next. Without paired leads nothing is
+// dropped. With paired leads or none at all every byte the cursor returns acts,
+// provided each position handed to Next that lies beyond the current block is a
+// character boundary (the count restarts there).
 template <class R>
-inline const char* FindSpecial(const char* p, const char* end) {
-  using Block = typename R::Block;
-  while (end - p >= 16) {
-    Block v;
-    std::memcpy(&v, p, sizeof v);
-    const Block m = R::Match(v);
-    std::uint64_t half[2];
-    std::memcpy(half, &m, sizeof half);
-    for (int h = 0; h < 2; ++h) {
-      if (half[h] == 0) continue;
-      const int bit = std::endian::native == std::endian::little ? std::countr_zero(half[h]) : std::countl_zero(half[h]);
-      return p + h * 8 + bit / 8;
-    }
-    p += 16;
+class CSpecialCursor {
+ public:
+  CSpecialCursor(const char* p, const char* end, const LeadRanges& leads)
+      : end_(end), leads_(leads), paired_(leads.paired) {
+#if defined(__SSE2__)
+    low0_ = _mm_set1_epi8(static_cast<char>(leads.low[0]));
+    low1_ = _mm_set1_epi8(static_cast<char>(leads.low[1]));
+    span0_ = _mm_set1_epi8(static_cast<char>(leads.span[0]));
+    span1_ = _mm_set1_epi8(static_cast<char>(leads.span[1]));
+#endif
+    Load(p);
   }
-  while (p < end && R::kTable[static_cast<std::uint8_t>(*p)] == BYTE_PLAIN) ++p;
-  return p;
+
+  // The first special byte at or after `p`, or the end. `p` never goes back.
+  const char* Next(const char* p) {
+    if (p - base_ >= kWidth) {
+      carry_ = 0;
+      Load(p);
+    } else {
+      mask_ &= ~std::uint64_t{0} << (p - base_);
+    }
+    while (mask_ == 0) {
+      if (end_ - base_ <= kWidth) return end_;
+      Load(base_ + kWidth);
+    }
+    return base_ + std::countr_zero(mask_);
+  }
+
+ private:
+  static constexpr std::ptrdiff_t kWidth = 64;
+
+  void Load(const char* p) {
+    base_ = p;
+    std::uint64_t special = 0;
+    std::uint64_t lineEnds = 0;
+    std::uint64_t leads = 0;
+    if (end_ - p >= kWidth) {
+#if defined(__SSE2__)
+      for (int h = 0; h < 4; ++h) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * h));
+        std::uint32_t s = 0;
+        std::uint32_t e = 0;
+        R::Match(v, s, e);
+        special |= std::uint64_t{s} << (16 * h);
+        lineEnds |= std::uint64_t{e} << (16 * h);
+        // Leads are never ASCII.
+        if (paired_ && _mm_movemask_epi8(v) != 0) leads |= std::uint64_t{LeadMask(v)} << (16 * h);
+      }
+#else
+      Scalar(p, kWidth, special, lineEnds, leads);
+#endif
+    } else {
+      Scalar(p, end_ - p, special, lineEnds, leads);
+    }
+    mask_ = special;
+    if (!paired_ || (leads == 0 && carry_ == 0)) return;
+    const std::uint64_t trailing = Trailing(static_cast<std::uint32_t>(leads)) |
+                                   std::uint64_t{Trailing(static_cast<std::uint32_t>(leads >> 32))} << 32;
+    mask_ &= ~(trailing & ~lineEnds);
+  }
+
+  // The trailing bytes among 32 with lead mask `leads`, after a stretch of the
+  // parity carry_; carry_ becomes the parity at their end. Positions are shifted up
+  // by one, with a lead in front when the stretch before was odd: every stretch then
+  // starts inside the word, and a carry run through a stretch stops on the byte
+  // after it, whose position's parity against the start's gives the stretch's
+  // length's parity.
+  std::uint32_t Trailing(std::uint32_t leads) {
+    constexpr std::uint64_t kEven = 0x5555555555555555u;
+    const std::uint64_t x = (std::uint64_t{leads} << 1) | carry_;
+    const std::uint64_t starts = x & ~(x << 1);
+    const std::uint64_t oddEnds = (((x + (starts & kEven)) & ~kEven) | ((x + (starts & ~kEven)) & kEven)) & ~x;
+    carry_ = (oddEnds >> 33) & 1u;
+    return static_cast<std::uint32_t>(oddEnds >> 1);
+  }
+
+  void Scalar(const char* p, std::ptrdiff_t n, std::uint64_t& special, std::uint64_t& lineEnds,
+              std::uint64_t& leads) const {
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+      const auto c = static_cast<std::uint8_t>(p[i]);
+      if (R::kTable[c] != BYTE_PLAIN) special |= std::uint64_t{1} << i;
+      if (c == '\r' || c == '\n') lineEnds |= std::uint64_t{1} << i;
+      if (paired_ && leads_.Contains(c)) leads |= std::uint64_t{1} << i;
+    }
+  }
+
+#if defined(__SSE2__)
+  std::uint32_t LeadMask(__m128i v) const {
+    const __m128i t0 = _mm_sub_epi8(v, low0_);
+    const __m128i t1 = _mm_sub_epi8(v, low1_);
+    const __m128i in = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t0, span0_), t0),
+                                    _mm_cmpeq_epi8(_mm_min_epu8(t1, span1_), t1));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(in));
+  }
+  __m128i low0_, low1_, span0_, span1_;
+#endif
+
+  const char* base_ = nullptr;
+  const char* end_;
+  const LeadRanges& leads_;
+  const bool paired_;
+  std::uint64_t mask_ = 0;
+  std::uint64_t carry_ = 0;
+};
+
+// A first look at a run from `p`: the first byte among the next sixteen that is
+// special for `R` or not ASCII, `end` when every byte up to `end` is neither, or null
+// when the sixteen bytes hold none of them.
+template <class R>
+inline const char* FirstStop(const char* p, const char* end) {
+#if defined(__SSE2__)
+  if (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    std::uint32_t special = 0;
+    std::uint32_t lineEnds = 0;
+    R::Match(v, special, lineEnds);
+    const std::uint32_t stops = special | static_cast<std::uint32_t>(_mm_movemask_epi8(v));
+    return stops != 0 ? p + std::countr_zero(stops) : nullptr;
+  }
+#endif
+  const char* stop = end - p > 16 ? p + 16 : end;
+  for (const char* q = p; q < stop; ++q) {
+    if (R::kQuick[static_cast<std::uint8_t>(*q)] != QUICK_PLAIN) return q;
+  }
+  return stop == end ? end : nullptr;
 }
+
+// The bytes that may shape a tag, found sixteen at a time over a window of 64 bytes
+// from `p` (which must all be readable): blanks and all other bytes up to ' ', '=',
+// '"', '[', '\\', ']', and every byte that is not ASCII.
+class CTagWindow {
+ public:
+  static constexpr int kSize = 64;
+  // Byte classes, as TAG_* bit numbers.
+  enum : std::uint8_t { TAG_BLANK, TAG_EQUALS, TAG_QUOTE, TAG_OPEN, TAG_CLOSE, TAG_OTHER, TAG_PLAIN };
+
+  explicit CTagWindow(const char* p) : p_(p) {}
+
+  static std::uint8_t Class(char c);
+
+  // The first position at or after `from` of a byte that may shape a tag, or kSize.
+  int Next(int from) {
+    for (;;) {
+      const std::uint64_t rest = from < kSize ? mask_ & (~std::uint64_t{0} << from) : 0;
+      if (rest != 0) return std::countr_zero(rest);
+      if (have_ == kSize) return kSize;
+      Classify();
+    }
+  }
+
+  // The end of a stretch read from `from` over bytes of the classes in `plain` up to
+  // a byte of a class in `ends`: that byte's position, or -1 when another byte (or
+  // the window's end) comes first.
+  int End(int from, unsigned ends, unsigned plain) {
+    for (;;) {
+      const int at = Next(from);
+      if (at == kSize) return -1;
+      const unsigned bit = 1u << Class(p_[at]);
+      if ((ends & bit) != 0) return at;
+      if ((plain & bit) == 0) return -1;
+      from = at + 1;
+    }
+  }
+
+ private:
+  void Classify() {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + have_));
+    // Signed: below '!' are the blanks and control bytes, and every byte from 0x80.
+    const __m128i low = _mm_cmplt_epi8(v, _mm_set1_epi8('!'));
+    const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('['));
+    const __m128i brackets = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(2)), t);  // [ \ ]
+    const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('=')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+    const __m128i m = _mm_or_si128(_mm_or_si128(low, brackets), marks);
+    mask_ |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(m))} << have_;
+#else
+    for (int i = 0; i < 16; ++i) {
+      if (Class(p_[have_ + i]) != TAG_PLAIN) mask_ |= std::uint64_t{1} << (have_ + i);
+    }
+#endif
+    have_ += 16;
+  }
+
+  const char* p_;
+  std::uint64_t mask_ = 0;
+  int have_ = 0;
+};
+
+constexpr std::array<std::uint8_t, 256> MakeTagClasses() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    std::uint8_t k = CTagWindow::TAG_PLAIN;
+    if (c == ' ' || c == '\t') k = CTagWindow::TAG_BLANK;
+    else if (c == '=') k = CTagWindow::TAG_EQUALS;
+    else if (c == '"') k = CTagWindow::TAG_QUOTE;
+    else if (c == '[') k = CTagWindow::TAG_OPEN;
+    else if (c == ']') k = CTagWindow::TAG_CLOSE;
+    else if (c < '!' || c >= 0x80 || c == '\\') k = CTagWindow::TAG_OTHER;
+    t[static_cast<std::size_t>(c)] = k;
+  }
+  return t;
+}
+inline constexpr std::array<std::uint8_t, 256> kTagClasses = MakeTagClasses();
+
+inline std::uint8_t CTagWindow::Class(char c) { return kTagClasses[static_cast<std::uint8_t>(c)]; }
 
 // Character boundaries of one character set over a text. A character is a lead byte
 // and up to its further bytes, cut short by the end of the text, a CR or a LF (a
@@ -69,6 +303,12 @@ inline const char* FindSpecial(const char* p, const char* end) {
 class CCharWalk {
  public:
   CCharWalk(int charset, const char* end);
+
+  // The leads as ranges when the cursor can tell trailing bytes itself (paired
+  // leads in at most two ranges, or no leads at all); otherwise `Settled` is false
+  // and each byte the cursor finds goes through Settle.
+  const LeadRanges& PairedLeads() const { return ranges_; }
+  bool Settled() const { return settled_; }
 
   // A lead byte begins a text at a token start (a UTF-8 continuation byte counts as
   // a lead with no further bytes).
@@ -116,6 +356,8 @@ class CCharWalk {
   const ByteTable& lead_;
   const char* end_;
   EKind kind_;
+  LeadRanges ranges_;
+  bool settled_ = false;
 };
 
 }  // namespace virelle::script_scan
