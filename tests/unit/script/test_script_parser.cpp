@@ -117,8 +117,8 @@ TEST(ScriptParser, Utf8Scanning) {
   EXPECT_EQ(ParseToStrings("[&linetag allow=0]\nab\xe3\r\ncd\n", CHARSET_UTF8)[1], "T4:cd");
 }
 
-// Runs are searched sixteen bytes at a time: a trailing byte '[' or '\\' must stay part
-// of its character wherever it falls in a block, and a real delimiter must still act.
+// Runs are searched in blocks of 16 and 64 bytes: a trailing byte '[' or '\\' must stay
+// part of its character wherever it falls in a block, and a real delimiter must still act.
 TEST(ScriptParser, MultibyteTrailBytesAtEveryOffset) {
   const std::string kana = "\x82\xa0";
   for (const std::string trail : {"\x83\x5b", "\x95\x5c", "\x81\x40"}) {

@@ -1,6 +1,8 @@
 #pragma once
 // Shared pieces of the text tests: fonts pinned to the installed IPA fonts through
 // a fontconfig file of our own, and game files served from memory.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,11 +22,14 @@ inline const char* kGothicFile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.
 inline const char* kMinchoFile = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf";
 
 // Writes the pinned fontconfig file and points FONTCONFIG_FILE at it. Runs before
-// the first fontconfig call of the test program.
+// the first fontconfig call of the test program. Test programs run side by side, so
+// the file is written under a name of this process and then renamed into place: a
+// reader never sees it half written.
 inline bool PinFonts() {
   const auto dir = std::filesystem::path(VIRELLE_BINARY_DIR) / "text-fonts";
   std::filesystem::create_directories(dir / "cache");
-  std::ofstream conf(dir / "fonts.conf");
+  const auto partial = dir / ("fonts.conf." + std::to_string(getpid()));
+  std::ofstream conf(partial);
   conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
        << "  <dir>/usr/share/fonts/opentype/ipafont-gothic</dir>\n"
        << "  <dir>/usr/share/fonts/opentype/ipafont-mincho</dir>\n"
@@ -36,6 +41,7 @@ inline bool PinFonts() {
          << "</family></prefer></alias>\n";
   conf << "</fontconfig>\n";
   conf.close();
+  std::filesystem::rename(partial, dir / "fonts.conf");
   setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
   return true;
 }
