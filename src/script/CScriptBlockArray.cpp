@@ -151,36 +151,14 @@ void CScriptBlockArray::AttachSource(std::string_view source) {
   sourceOffset_ = offset;
 }
 
-std::uint32_t CScriptBlockArray::StoreName(std::string_view name) {
-  // Compared as addresses: a view either lies inside the source or not at all.
-  const auto at = reinterpret_cast<std::uintptr_t>(name.data());
-  const auto begin = reinterpret_cast<std::uintptr_t>(source_.data());
-  if (!source_.empty() && at >= begin && at - begin <= source_.size() - name.size() && name.size() <= source_.size())
-    return sourceOffset_ + static_cast<std::uint32_t>(at - begin);
-  return Store(name);
+
+void CScriptBlockArray::KeepUp() {
+  built_.resize(records_.capacity());
+  chunks_.resize(records_.capacity() / kChunk + 1);
 }
 
-std::uint32_t CScriptBlockArray::LineAndType(int line, int type) {
-  return static_cast<std::uint32_t>(line) << 2 | static_cast<std::uint32_t>(type);
-}
-
-void CScriptBlockArray::Append(const Record& record) {
-  records_.push_back(record);
-  // Once blocks have been built, the built list keeps up, so that it is never resized
-  // under a reference handed out by operator[].
-  if (!built_.empty() && built_.size() < records_.size()) {
-    built_.resize(records_.capacity());
-    chunks_.resize(records_.capacity() / kChunk + 1);
-  }
-}
-
-void CScriptBlockArray::Add(int type, int line, std::string_view name) {
-  const std::uint32_t offset = Fits(type, line) ? StoreName(name) : kNone;
-  if (offset == kNone) {
-    push_back(std::make_shared<CScriptBlock>(type, line, std::string(name)));
-    return;
-  }
-  Append({offset, static_cast<std::uint32_t>(name.size()), kNone, LineAndType(line, type)});
+void CScriptBlockArray::AddBuilt(int type, int line, std::string_view name) {
+  push_back(std::make_shared<CScriptBlock>(type, line, std::string(name)));
 }
 
 void CScriptBlockArray::Add(int type, int line, std::string_view name, const AttributeViews& attributes) {
@@ -203,10 +181,7 @@ void CScriptBlockArray::push_back(ScriptBlockPtr block) {
   if (!block) block = std::make_shared<CScriptBlock>();
   const std::size_t index = records_.size();
   records_.push_back({0, 0, kNone, 0});
-  if (built_.size() < records_.size()) {
-    built_.resize(records_.capacity());
-    chunks_.resize(records_.capacity() / kChunk + 1);
-  }
+  if (built_.size() < records_.size()) KeepUp();
   built_[index] = std::move(block);
 }
 

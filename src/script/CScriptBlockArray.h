@@ -93,7 +93,11 @@ class CScriptBlockArray {
 
   // Appends a block; `attributes` sorted by name, each name once.
   void Add(int type, int line, std::string_view name, const AttributeViews& attributes);
-  void Add(int type, int line, std::string_view name);
+  void Add(int type, int line, std::string_view name) {
+    const std::uint32_t offset = Fits(type, line) ? StoreName(name) : kNone;
+    if (offset == kNone) AddBuilt(type, line, name);
+    else Append({offset, static_cast<std::uint32_t>(name.size()), kNone, LineAndType(line, type)});
+  }
   void push_back(ScriptBlockPtr block);
 
   // Every block, built.
@@ -111,7 +115,9 @@ class CScriptBlockArray {
   };
   // Whether a record can hold the line and type (else the block is kept built).
   static bool Fits(int type, int line) { return type >= 0 && type <= 3 && line >= 0 && line < (1 << 29); }
-  static std::uint32_t LineAndType(int line, int type);
+  static std::uint32_t LineAndType(int line, int type) {
+    return static_cast<std::uint32_t>(line) << 2 | static_cast<std::uint32_t>(type);
+  }
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
   // Growing bytes that are written in place, never filled first.
@@ -148,9 +154,23 @@ class CScriptBlockArray {
   void Recycle();
 
   std::uint32_t Store(std::string_view bytes);
-  // Where `name` is kept: its place in the attached source, or a copy.
-  std::uint32_t StoreName(std::string_view name);
-  void Append(const Record& record);
+  // Where `name` is kept: its place in the attached source, or a copy. Compared as
+  // addresses: a view lies either inside the source or wholly outside it.
+  std::uint32_t StoreName(std::string_view name) {
+    const auto at = reinterpret_cast<std::uintptr_t>(name.data());
+    const auto begin = reinterpret_cast<std::uintptr_t>(source_.data());
+    if (at >= begin && name.size() <= source_.size() && at - begin <= source_.size() - name.size())
+      return sourceOffset_ + static_cast<std::uint32_t>(at - begin);
+    return Store(name);
+  }
+  void Append(const Record& record) {
+    records_.push_back(record);
+    // Once blocks have been built, the built list keeps up, so that it is never
+    // resized under a reference handed out by operator[].
+    if (!built_.empty() && built_.size() < records_.size()) KeepUp();
+  }
+  void KeepUp();
+  void AddBuilt(int type, int line, std::string_view name);
   const ScriptBlockPtr* Built(std::size_t index) const;
   void Build(std::size_t index) const;
 
