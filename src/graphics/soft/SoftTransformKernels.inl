@@ -108,7 +108,9 @@ struct BlockPairs {
 };
 
 // Mixes and stores the block whose neighbour pairs are given, then moves on a block.
-VIRELLE_SIMD_TARGET inline void StoreBlock(std::uint8_t* dst, Walk& walk, const BlockPairs& p) {
+// Kept in the loop: a call would pass the block through memory.
+VIRELLE_SIMD_TARGET __attribute__((always_inline)) inline void StoreBlock(std::uint8_t* dst, Walk& walk,
+                                                                          const BlockPairs& p) {
   Ops::Store(dst, MixBlock(p.top0, p.top1, p.bottom0, p.bottom1, Weigh(walk.px, walk.py), walk.alpha));
   walk.px = Ops::Add32(walk.px, walk.blockX);
   walk.py = Ops::Add32(walk.py, walk.blockY);
