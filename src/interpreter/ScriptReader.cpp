@@ -43,9 +43,10 @@ std::vector<std::pair<std::string, std::string>> MacroNames(
   std::set<std::string> seen;
   for (const auto& [file, blocks] : macroFiles) {
     if (!blocks) continue;
-    for (const ScriptBlockPtr& block : *blocks) {
-      if (!block->IsLabel()) continue;
-      const std::string& name = block->name;
+    // Labels are read without building the blocks.
+    for (std::size_t i = 0; i < blocks->size(); ++i) {
+      if (blocks->TypeAt(i) != CScriptBlock::TYPE_LABEL) continue;
+      const std::string name(blocks->NameAt(i));
       if (name.empty() || name == "@" || name == "print" || CTagTable::IsTag(name)) continue;
       if (seen.insert(name).second) names.emplace_back(name, file);
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
-#include <map>
 #include <unordered_map>
 
 #include "encoding/LocalText.h"
@@ -14,13 +13,10 @@
 namespace virelle {
 namespace {
 
-using RequiredTable = std::map<std::string, std::vector<std::string>, std::less<>>;
-
-// The table, and for a quick miss every (name length, first byte) that occurs in it:
-// most tags of a script require nothing.
+// Keyed by string literals. For a quick miss, every (name length, first byte) that
+// occurs in the table is marked: most tags of a script require nothing.
 struct RequiredLookup {
-  RequiredTable table;
-  std::unordered_map<std::string_view, const std::vector<std::string>*> byName;
+  std::unordered_map<std::string_view, std::vector<std::string>> byName;
   std::bitset<32 * 256> shapes;
 
   static std::size_t Shape(std::string_view name) {
@@ -29,13 +25,14 @@ struct RequiredLookup {
   const std::vector<std::string>* Find(std::string_view name) const {
     if (name.empty() || name.size() >= 32 || !shapes.test(Shape(name))) return nullptr;
     auto it = byName.find(name);
-    return it == byName.end() ? nullptr : it->second;
+    return it == byName.end() ? nullptr : &it->second;
   }
 };
 
 const RequiredLookup& Required() {
   static const RequiredLookup lookup = [] {
-    RequiredTable t = {
+    RequiredLookup l;
+    l.byName = {
         {"&linetag", {"allow"}},
         {"&autoinsert", {"target"}},
         {"calllua", {"function"}},
@@ -79,14 +76,9 @@ const RequiredLookup& Required() {
     };
     for (const char* event : {"setonclick", "delonclick", "setonrollover", "delonrollover", "setonrollout",
                               "delonrollout"}) {
-      t.emplace(event, std::vector<std::string>{"id"});
+      l.byName.emplace(event, std::vector<std::string>{"id"});
     }
-    RequiredLookup l;
-    l.table = std::move(t);
-    for (const auto& [name, attributes] : l.table) {
-      l.byName.emplace(name, &attributes);
-      l.shapes.set(RequiredLookup::Shape(name));
-    }
+    for (const auto& entry : l.byName) l.shapes.set(RequiredLookup::Shape(entry.first));
     return l;
   }();
   return lookup;

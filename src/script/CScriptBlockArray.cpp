@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace virelle {
+
+namespace {
+template <class T>
+std::size_t StorageBytes(const T& storage) {
+  return storage.capacity() * sizeof(typename T::value_type);
+}
+}  // namespace
 
 struct CScriptBlockArray::Pool {
   // Storage below this many bytes is not worth keeping; at most kLimit bytes are idle.
@@ -19,7 +26,8 @@ struct CScriptBlockArray::Pool {
   std::size_t idle = 0;
 
   template <class T>
-  void Give(std::vector<T>& shelf, T& storage, std::size_t size) {
+  void Give(std::vector<T>& shelf, T& storage) {
+    const std::size_t size = StorageBytes(storage);
     if (size < kMinimum) return;
     std::lock_guard<std::mutex> lock(mutex);
     if (idle + size > kLimit) return;
@@ -30,23 +38,16 @@ struct CScriptBlockArray::Pool {
 
   // The largest storage kept, if there is any.
   template <class T>
-  void Take(std::vector<T>& shelf, T& storage, std::size_t (*size)(const T&)) {
+  void Take(std::vector<T>& shelf, T& storage) {
     std::lock_guard<std::mutex> lock(mutex);
     if (shelf.empty()) return;
     auto largest = std::max_element(shelf.begin(), shelf.end(),
-                                    [size](const T& a, const T& b) { return size(a) < size(b); });
-    idle -= size(*largest);
+                                    [](const T& a, const T& b) { return StorageBytes(a) < StorageBytes(b); });
+    idle -= StorageBytes(*largest);
     storage = std::move(*largest);
     shelf.erase(largest);
   }
 };
-
-namespace {
-template <class T>
-std::size_t StorageBytes(const T& storage) {
-  return storage.capacity() * sizeof(typename T::value_type);
-}
-}  // namespace
 
 CScriptBlockArray::Bytes::Bytes(const Bytes& other) { *this = other; }
 
@@ -105,8 +106,8 @@ CScriptBlockArray& CScriptBlockArray::operator=(CScriptBlockArray&& other) noexc
 
 void CScriptBlockArray::Recycle() {
   if (!pool_) return;
-  pool_->Give(pool_->records, records_, StorageBytes(records_));
-  pool_->Give(pool_->bytes, bytes_, StorageBytes(bytes_));
+  pool_->Give(pool_->records, records_);
+  pool_->Give(pool_->bytes, bytes_);
 }
 
 CScriptBlockArray::CScriptBlockArray(const ScriptBlockList& blocks) : CScriptBlockArray() {
@@ -124,12 +125,10 @@ void CScriptBlockArray::clear() {
 
 void CScriptBlockArray::reserve(std::size_t blocks, std::size_t bytes) {
   if (!pool_) pool_ = SharedPool();
-  if (records_.capacity() == 0 && blocks * sizeof(Record) >= Pool::kMinimum)
-    pool_->Take(pool_->records, records_, &StorageBytes<std::vector<Record>>);
-  if (bytes_.capacity() < Pool::kMinimum && bytes >= Pool::kMinimum) {
-    bytes_.clear();
-    pool_->Take(pool_->bytes, bytes_, &StorageBytes<Bytes>);
-  }
+  // Only storage that holds nothing yet is swapped for a kept one.
+  if (records_.capacity() == 0 && blocks * sizeof(Record) >= Pool::kMinimum) pool_->Take(pool_->records, records_);
+  if (bytes_.size() == 0 && bytes_.capacity() < Pool::kMinimum && bytes >= Pool::kMinimum)
+    pool_->Take(pool_->bytes, bytes_);
   records_.reserve(blocks);
   bytes_.reserve(bytes);
 }
@@ -150,7 +149,6 @@ void CScriptBlockArray::AttachSource(std::string_view source) {
   source_ = source;
   sourceOffset_ = offset;
 }
-
 
 void CScriptBlockArray::KeepUp() {
   built_.resize(records_.capacity());

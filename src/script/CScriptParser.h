@@ -15,7 +15,6 @@ namespace virelle {
 
 class CScriptParser {
  public:
-  using Attributes = CScriptBlock::Attributes;
   using Arguments = std::vector<std::string>;
 
   CScriptParser() = default;

@@ -6,17 +6,48 @@ namespace {
 struct CharsetTables {
   ByteTable further{};  // bytes after each lead byte
   ByteTable lead{};     // 1 for the lead bytes
+  int kind = 0;         // in the order of CCharWalk::EKind: single, pairs, variable
+  LeadRanges ranges;
+  bool settled = false;
 };
 
+// The tables of a character set and what the walk needs to know of its leads,
+// worked out once at compile time.
 constexpr CharsetTables MakeTables(int charset) {
   CharsetTables t;
+  bool anyLead = false;
+  bool pairs = true;
   for (int c = 0; c < 256; ++c) {
     int further = 0;
     if (IsLeadByte(static_cast<std::uint8_t>(c), charset, further)) {
       t.lead[static_cast<std::size_t>(c)] = 1;
       t.further[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(further);
+      anyLead = true;
+      if (further != 1) pairs = false;
     }
   }
+  constexpr int kSingle = 0, kPairs = 1, kVariable = 2;
+  t.kind = !anyLead ? kSingle : pairs ? kPairs : kVariable;
+  t.settled = t.kind == kSingle;
+  if (t.kind != kPairs) return t;
+  int count = 0;
+  for (int c = 0; c < 256; ++c) {
+    if (t.lead[static_cast<std::size_t>(c)] == 0 || (c > 0 && t.lead[static_cast<std::size_t>(c - 1)] != 0)) continue;
+    int last = c;
+    while (last < 255 && t.lead[static_cast<std::size_t>(last + 1)] != 0) ++last;
+    if (count < 2) {
+      t.ranges.low[count] = static_cast<std::uint8_t>(c);
+      t.ranges.span[count] = static_cast<std::uint8_t>(last - c);
+    }
+    ++count;
+  }
+  if (count > 2) return t;
+  if (count == 1) {
+    t.ranges.low[1] = t.ranges.low[0];
+    t.ranges.span[1] = t.ranges.span[0];
+  }
+  t.ranges.paired = true;
+  t.settled = true;
   return t;
 }
 
@@ -36,36 +67,6 @@ const CharsetTables& TablesOf(int charset) {
 
 }  // namespace
 
-CCharWalk::CCharWalk(int charset, const char* end)
-    : further_(TablesOf(charset).further), lead_(TablesOf(charset).lead), end_(end) {
-  bool anyLead = false;
-  bool pairs = true;
-  for (int c = 0; c < 256; ++c) {
-    if (lead_[static_cast<std::size_t>(c)] == 0) continue;
-    anyLead = true;
-    if (further_[static_cast<std::size_t>(c)] != 1) pairs = false;
-  }
-  kind_ = !anyLead ? KIND_SINGLE : pairs ? KIND_PAIRS : KIND_VARIABLE;
-  settled_ = kind_ == KIND_SINGLE;
-  if (kind_ != KIND_PAIRS) return;
-  int count = 0;
-  for (int c = 0; c < 256; ++c) {
-    if (lead_[static_cast<std::size_t>(c)] == 0 || (c > 0 && lead_[static_cast<std::size_t>(c - 1)] != 0)) continue;
-    int last = c;
-    while (last < 255 && lead_[static_cast<std::size_t>(last + 1)] != 0) ++last;
-    if (count < 2) {
-      ranges_.low[count] = static_cast<std::uint8_t>(c);
-      ranges_.span[count] = static_cast<std::uint8_t>(last - c);
-    }
-    ++count;
-  }
-  if (count > 2) return;
-  if (count == 1) {
-    ranges_.low[1] = ranges_.low[0];
-    ranges_.span[1] = ranges_.span[0];
-  }
-  ranges_.paired = true;
-  settled_ = true;
-}
+CCharWalk::CCharWalk(int charset, const char* end) : CCharWalk(TablesOf(charset), end) {}
 
 }  // namespace virelle::script_scan

@@ -352,6 +352,11 @@ class CCharWalk {
   enum EKind { KIND_SINGLE, KIND_PAIRS, KIND_VARIABLE };
   static constexpr std::ptrdiff_t kMaxFurther = 7;
 
+  template <class Tables>
+  CCharWalk(const Tables& t, const char* end)
+      : further_(t.further), lead_(t.lead), end_(end), kind_(static_cast<EKind>(t.kind)), ranges_(t.ranges),
+        settled_(t.settled) {}
+
   const ByteTable& further_;
   const ByteTable& lead_;
   const char* end_;
