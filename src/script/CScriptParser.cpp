@@ -30,6 +30,17 @@ using LineTagArgumentRun = Run<true, ',', '\n'>;
 using RawRun = Run<false, '['>;
 
 constexpr int kEndOfText = -1;
+
+// Bytes a tag name reads as they stand whatever follows: printable ASCII other than
+// the brackets and the backslash.
+constexpr std::array<bool, 256> MakeNameBytes() {
+  std::array<bool, 256> t{};
+  for (int c = '!'; c <= '~'; ++c) t[static_cast<std::size_t>(c)] = c != '[' && c != ']' && c != '\\';
+  return t;
+}
+constexpr std::array<bool, 256> kNameBytes = MakeNameBytes();
+// The longest name ShortTag looks for.
+constexpr std::ptrdiff_t kShortName = 16;
 // Insertion texts may hold directives and tags but never start further insertions;
 // this only bounds a derived parser that nests parses on its own.
 constexpr int kMaxDepth = 16;
@@ -124,6 +135,8 @@ class CScriptParser::CScan {
   // otherwise bytes appended to `cooked`.
   template <class R>
   int ReadRun(std::string& cooked, Piece& piece) {
+    // A run that begins with a byte beyond ASCII (most texts) is a long one.
+    if (p_ < end_ && static_cast<std::uint8_t>(*p_) >= 0x80) return ReadLongRun<R>(cooked, piece);
     // Most runs in tags are a few ASCII bytes up to their delimiter: no character can
     // swallow that delimiter, so it ends the run as it stands. A null `q` means
     // sixteen plain bytes: a longer run.
@@ -380,7 +393,7 @@ class CScriptParser::CScan {
 
   void Tag() {
     Hold();
-    if (QuickTag()) return;
+    if (ShortTag() || QuickTag()) return;
     ++p_;  // '['
     SkipBlanksAndLineFeeds();
     std::string_view name;
@@ -459,6 +472,21 @@ class CScriptParser::CScan {
         return;
       }
     }
+  }
+
+  // "[name]" with a short name of bytes from kNameBytes, as Tag() would read it.
+  // Returns false, with nothing consumed, for any other tag.
+  bool ShortTag() {
+    const char* const name = p_ + 1;
+    const char* const stop = end_ - name > kShortName ? name + kShortName : end_;
+    const char* q = name;
+    while (q < stop && kNameBytes[static_cast<std::uint8_t>(*q)]) ++q;
+    if (q == name || q == end_ || *q != ']') return false;
+    s_.attributes.clear();
+    s_.cookedAttributes.clear();
+    p_ = q + 1;
+    EndTag(std::string_view(name, static_cast<std::size_t>(q - name)));
+    return true;
   }
 
   // A tag of ASCII names and values without CR, LF, backslash or other control bytes

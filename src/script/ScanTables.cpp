@@ -70,3 +70,27 @@ const CharsetTables& TablesOf(int charset) {
 CCharWalk::CCharWalk(int charset, const char* end) : CCharWalk(TablesOf(charset), end) {}
 
 }  // namespace virelle::script_scan
+
+namespace virelle::script_scan {
+namespace {
+
+int DetectVectorLevel() {
+#if defined(VIRELLE_SCAN_X86)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512bw")) return VECTOR_AVX512;
+  if (__builtin_cpu_supports("avx2")) return VECTOR_AVX2;
+#endif
+  return VECTOR_BASE;
+}
+
+const int kMachineLevel = DetectVectorLevel();
+
+}  // namespace
+
+int gVectorLevel = kMachineLevel;
+
+int MachineVectorLevel() { return kMachineLevel; }
+
+void SetVectorLevel(int level) { gVectorLevel = level < kMachineLevel ? level : kMachineLevel; }
+
+}  // namespace virelle::script_scan

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "script/ScanVectors.h"
 #include "system/Charset.h"
 
 #if defined(__SSE2__)
@@ -25,18 +26,6 @@ enum : std::uint8_t { BYTE_PLAIN, BYTE_DELIMITER, BYTE_CR, BYTE_LF, BYTE_ESCAPE 
 enum : std::uint8_t { QUICK_PLAIN, QUICK_DELIMITER, QUICK_OTHER };
 
 using ByteTable = std::array<std::uint8_t, 256>;
-
-// The lead bytes of a character set in which every lead takes exactly one more byte,
-// as two ranges of byte values (the same one twice when there is one); `paired`
-// false when there are none.
-struct LeadRanges {
-  bool paired = false;
-  std::uint8_t low[2] = {0, 0};
-  std::uint8_t span[2] = {0, 0};  // last minus first byte of each range
-  bool Contains(std::uint8_t c) const {
-    return static_cast<std::uint8_t>(c - low[0]) <= span[0] || static_cast<std::uint8_t>(c - low[1]) <= span[1];
-  }
-};
 
 // A run's byte table: `Delimiters` end it, backslash escapes when `Escapes`.
 template <bool Escapes, char... Delimiters>
@@ -64,6 +53,9 @@ struct Run {
   }
   static constexpr ByteTable kQuick = MakeQuick();
   static constexpr bool kEndsAtLineFeed = kTable['\n'] == BYTE_DELIMITER;
+  static constexpr char kDelimiters[] = {Delimiters...};
+  static constexpr bool kEscapes = Escapes;
+  static constexpr bool IsSpecial(std::uint8_t c) { return kTable[c] != BYTE_PLAIN; }
 
 #if defined(__SSE2__)
   // Bit masks over the sixteen bytes at `p`: the special bytes and the CR and LF
@@ -93,16 +85,7 @@ struct Run {
 template <class R>
 class CSpecialCursor {
  public:
-  CSpecialCursor(const char* p, const char* end, const LeadRanges& leads)
-      : end_(end), leads_(leads), paired_(leads.paired) {
-#if defined(__SSE2__)
-    low0_ = _mm_set1_epi8(static_cast<char>(leads.low[0]));
-    low1_ = _mm_set1_epi8(static_cast<char>(leads.low[1]));
-    span0_ = _mm_set1_epi8(static_cast<char>(leads.span[0]));
-    span1_ = _mm_set1_epi8(static_cast<char>(leads.span[1]));
-#endif
-    Load(p);
-  }
+  CSpecialCursor(const char* p, const char* end, const LeadRanges& leads) : end_(end), leads_(leads) { Load(p); }
 
   // The first special byte at or after `p`, or the end. `p` never goes back.
   const char* Next(const char* p) {
@@ -124,74 +107,31 @@ class CSpecialCursor {
 
   void Load(const char* p) {
     base_ = p;
-    std::uint64_t special = 0;
-    std::uint64_t lineEnds = 0;
-    std::uint64_t leads = 0;
-    if (end_ - p >= kWidth) {
-#if defined(__SSE2__)
-      for (int h = 0; h < 4; ++h) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * h));
-        std::uint32_t s = 0;
-        std::uint32_t e = 0;
-        R::Match(v, s, e);
-        special |= std::uint64_t{s} << (16 * h);
-        lineEnds |= std::uint64_t{e} << (16 * h);
-        // Leads are never ASCII.
-        if (paired_ && _mm_movemask_epi8(v) != 0) leads |= std::uint64_t{LeadMask(v)} << (16 * h);
-      }
-#else
-      Scalar(p, kWidth, special, lineEnds, leads);
-#endif
-    } else {
-      Scalar(p, end_ - p, special, lineEnds, leads);
-    }
-    mask_ = special;
-    if (!paired_ || (leads == 0 && carry_ == 0)) return;
-    const std::uint64_t trailing = Trailing(static_cast<std::uint32_t>(leads)) |
-                                   std::uint64_t{Trailing(static_cast<std::uint32_t>(leads >> 32))} << 32;
-    mask_ &= ~(trailing & ~lineEnds);
+    const RunMasks m =
+        end_ - p >= kWidth ? ClassifyRun<R>(p, leads_) : detail::ClassifyRunScalar<R>(p, end_ - p, leads_);
+    mask_ = m.special;
+    if (!leads_.paired || (m.leads == 0 && carry_ == 0)) return;
+    mask_ &= ~(Trailing(m.leads) & ~m.lineEnds);
   }
 
-  // The trailing bytes among 32 with lead mask `leads`, after a stretch of the
-  // parity carry_; carry_ becomes the parity at their end. Positions are shifted up
-  // by one, with a lead in front when the stretch before was odd: every stretch then
-  // starts inside the word, and a carry run through a stretch stops on the byte
-  // after it, whose position's parity against the start's gives the stretch's
-  // length's parity.
-  std::uint32_t Trailing(std::uint32_t leads) {
+  // The trailing bytes of a block with lead mask `leads`, the first byte being one
+  // when carry_ is set; carry_ becomes whether the next block's first byte is one.
+  // A byte after a stretch of leads trails exactly when the stretch has odd length;
+  // a stretch's odd positions flip when the stretch starts on an odd bit, which the
+  // carry out of adding its start to it sets apart.
+  std::uint64_t Trailing(std::uint64_t leads) {
     constexpr std::uint64_t kEven = 0x5555555555555555u;
-    const std::uint64_t x = (std::uint64_t{leads} << 1) | carry_;
-    const std::uint64_t starts = x & ~(x << 1);
-    const std::uint64_t oddEnds = (((x + (starts & kEven)) & ~kEven) | ((x + (starts & ~kEven)) & kEven)) & ~x;
-    carry_ = (oddEnds >> 33) & 1u;
-    return static_cast<std::uint32_t>(oddEnds >> 1);
+    leads &= ~carry_;
+    const std::uint64_t followsLead = (leads << 1) | carry_;
+    const std::uint64_t oddStarts = leads & ~kEven & ~followsLead;
+    std::uint64_t evenStartSums = 0;
+    carry_ = __builtin_add_overflow(oddStarts, leads, &evenStartSums) ? 1u : 0u;
+    return (kEven ^ (evenStartSums << 1)) & followsLead;
   }
-
-  void Scalar(const char* p, std::ptrdiff_t n, std::uint64_t& special, std::uint64_t& lineEnds,
-              std::uint64_t& leads) const {
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
-      const auto c = static_cast<std::uint8_t>(p[i]);
-      if (R::kTable[c] != BYTE_PLAIN) special |= std::uint64_t{1} << i;
-      if (c == '\r' || c == '\n') lineEnds |= std::uint64_t{1} << i;
-      if (paired_ && leads_.Contains(c)) leads |= std::uint64_t{1} << i;
-    }
-  }
-
-#if defined(__SSE2__)
-  std::uint32_t LeadMask(__m128i v) const {
-    const __m128i t0 = _mm_sub_epi8(v, low0_);
-    const __m128i t1 = _mm_sub_epi8(v, low1_);
-    const __m128i in = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t0, span0_), t0),
-                                    _mm_cmpeq_epi8(_mm_min_epu8(t1, span1_), t1));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(in));
-  }
-  __m128i low0_, low1_, span0_, span1_;
-#endif
 
   const char* base_ = nullptr;
   const char* end_;
-  const LeadRanges& leads_;
-  const bool paired_;
+  const LeadRanges leads_;
   std::uint64_t mask_ = 0;
   std::uint64_t carry_ = 0;
 };

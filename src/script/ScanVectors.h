@@ -1,0 +1,150 @@
+#pragma once
+// The classifier of 64 bytes at a time for the tokenizer's runs, in the widest
+// vectors the machine has (chosen once at run time), SSE2 where the compiler targets
+// it, or plain C++. It fills bit masks, bit i standing for byte i.
+#include <cstddef>
+#include <cstdint>
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
+#define VIRELLE_SCAN_X86 1
+#include <immintrin.h>
+#endif
+
+namespace virelle::script_scan {
+
+// The lead bytes of a character set in which every lead takes exactly one more byte,
+// as two ranges of byte values (the same one twice when there is one); `paired`
+// false when there are none.
+struct LeadRanges {
+  bool paired = false;
+  std::uint8_t low[2] = {0, 0};
+  std::uint8_t span[2] = {0, 0};  // last minus first byte of each range
+  bool Contains(std::uint8_t c) const {
+    return static_cast<std::uint8_t>(c - low[0]) <= span[0] || static_cast<std::uint8_t>(c - low[1]) <= span[1];
+  }
+};
+
+// Vector widths, narrowest first. The base is SSE2 on x86 and plain C++ elsewhere.
+enum EVectorLevel : int { VECTOR_BASE = 0, VECTOR_AVX2 = 1, VECTOR_AVX512 = 2 };
+
+// The level in use: the machine's widest unless lowered by SetVectorLevel.
+extern int gVectorLevel;
+// Lowers (or restores, up to what the machine has) the level in use, so that the
+// narrower paths can be checked against the wider ones on one machine.
+void SetVectorLevel(int level);
+int MachineVectorLevel();
+
+// A run's bytes: its special bytes (delimiters, CR, LF and, with escapes, the
+// backslash), the CR and LF among them, and the lead bytes of `LeadRanges`.
+struct RunMasks {
+  std::uint64_t special = 0;
+  std::uint64_t lineEnds = 0;
+  std::uint64_t leads = 0;
+};
+
+namespace detail {
+
+#if defined(VIRELLE_SCAN_X86)
+template <class R>
+__attribute__((target("avx512bw"))) RunMasks ClassifyRun512(const char* p, LeadRanges leads) {
+  RunMasks m;
+  const __m512i v = _mm512_loadu_si512(p);
+  const std::uint64_t ends =
+      _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r')) | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'));
+  std::uint64_t special = ends;
+  for (const char d : R::kDelimiters) {
+    if (d != '\n') special |= _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(d));
+  }
+  if constexpr (R::kEscapes) special |= _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\\'));
+  m.special = special;
+  m.lineEnds = ends;
+  if (leads.paired && _mm512_movepi8_mask(v) != 0) {
+    const __m512i t0 = _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(leads.low[0])));
+    const __m512i t1 = _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(leads.low[1])));
+    m.leads = _mm512_cmple_epu8_mask(t0, _mm512_set1_epi8(static_cast<char>(leads.span[0]))) |
+              _mm512_cmple_epu8_mask(t1, _mm512_set1_epi8(static_cast<char>(leads.span[1])));
+  }
+  return m;
+}
+
+template <class R>
+__attribute__((target("avx2"))) RunMasks ClassifyRun256(const char* p, LeadRanges leads) {
+  RunMasks m;
+  for (int h = 0; h < 2; ++h) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
+    const __m256i ends =
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')));
+    __m256i special = ends;
+    for (const char d : R::kDelimiters) {
+      if (d != '\n') special = _mm256_or_si256(special, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(d)));
+    }
+    if constexpr (R::kEscapes) special = _mm256_or_si256(special, _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\\')));
+    const int shift = 32 * h;
+    m.special |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(special))} << shift;
+    m.lineEnds |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(ends))} << shift;
+    if (leads.paired && _mm256_movemask_epi8(v) != 0) {
+      const __m256i t0 = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(leads.low[0])));
+      const __m256i t1 = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(leads.low[1])));
+      const __m256i in0 = _mm256_cmpeq_epi8(_mm256_min_epu8(t0, _mm256_set1_epi8(static_cast<char>(leads.span[0]))), t0);
+      const __m256i in1 = _mm256_cmpeq_epi8(_mm256_min_epu8(t1, _mm256_set1_epi8(static_cast<char>(leads.span[1]))), t1);
+      m.leads |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(in0, in1)))} << shift;
+    }
+  }
+  return m;
+}
+
+template <class R>
+inline RunMasks ClassifyRun128(const char* p, LeadRanges leads) {
+  RunMasks m;
+  for (int h = 0; h < 4; ++h) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * h));
+    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    __m128i special = ends;
+    for (const char d : R::kDelimiters) {
+      if (d != '\n') special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8(d)));
+    }
+    if constexpr (R::kEscapes) special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    const int shift = 16 * h;
+    m.special |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(special))} << shift;
+    m.lineEnds |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(ends))} << shift;
+    if (leads.paired && _mm_movemask_epi8(v) != 0) {
+      const __m128i t0 = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(leads.low[0])));
+      const __m128i t1 = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(leads.low[1])));
+      const __m128i in0 = _mm_cmpeq_epi8(_mm_min_epu8(t0, _mm_set1_epi8(static_cast<char>(leads.span[0]))), t0);
+      const __m128i in1 = _mm_cmpeq_epi8(_mm_min_epu8(t1, _mm_set1_epi8(static_cast<char>(leads.span[1]))), t1);
+      m.leads |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(in0, in1)))} << shift;
+    }
+  }
+  return m;
+}
+#endif
+
+// Any `n` bytes (at most 64).
+template <class R>
+RunMasks ClassifyRunScalar(const char* p, std::ptrdiff_t n, LeadRanges leads) {
+  RunMasks m;
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    const auto c = static_cast<std::uint8_t>(p[i]);
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (R::IsSpecial(c)) m.special |= bit;
+    if (c == '\r' || c == '\n') m.lineEnds |= bit;
+    if (leads.paired && leads.Contains(c)) m.leads |= bit;
+  }
+  return m;
+}
+
+}  // namespace detail
+
+// The masks of run `R` over the 64 bytes at `p`, which must all be readable.
+template <class R>
+inline RunMasks ClassifyRun(const char* p, LeadRanges leads) {
+#if defined(VIRELLE_SCAN_X86)
+  if (gVectorLevel == VECTOR_AVX512) return detail::ClassifyRun512<R>(p, leads);
+  if (gVectorLevel == VECTOR_AVX2) return detail::ClassifyRun256<R>(p, leads);
+  return detail::ClassifyRun128<R>(p, leads);
+#else
+  return detail::ClassifyRunScalar<R>(p, 64, leads);
+#endif
+}
+
+}  // namespace virelle::script_scan
