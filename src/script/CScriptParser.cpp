@@ -279,7 +279,8 @@ class CScriptParser::CScan {
     lineStart_ = false;
     std::string_view text;
     for (;;) {
-      const int d = ReadRunView<TextRun>(s_.text, text);
+      int d = QuickText(text);
+      if (d == 0) d = ReadRunView<TextRun>(s_.text, text);
       if (d == '@') {
         if (!text.empty()) owner_.OnText(text);
         ++p_;
@@ -309,6 +310,24 @@ class CScriptParser::CScan {
       if (!text.empty()) owner_.OnText(text);
       return;
     }
+  }
+
+  // A text that ends within the next 64 bytes at '[', '@', LF or CR LF, with no other
+  // CR and no escape before: read as ReadRun would, as a view of the text itself.
+  // Returns 0, with nothing consumed, for any other.
+  int QuickText(std::string_view& text) {
+    if (!chars_.Settled() || end_ - p_ < 64) return 0;
+    const std::uint64_t special = script_scan::ScanBlock<TextRun>(p_, chars_.PairedLeads(), 0).special;
+    if (special == 0) return 0;
+    const char* q = p_ + std::countr_zero(special);
+    const char c = *q;
+    const char* lf = q;
+    if (c == '\r' && q + 1 < end_ && q[1] == '\n') ++lf;
+    else if (c != '\n' && c != '[' && c != '@') return 0;
+    text = std::string_view(p_, static_cast<std::size_t>(q - p_));
+    if (*lf == '\n') return EndAtLineFeed(lf);
+    p_ = q;
+    return static_cast<std::uint8_t>(c);
   }
 
   std::string LastCharacter(std::string_view text) const {

@@ -107,26 +107,10 @@ class CSpecialCursor {
 
   void Load(const char* p) {
     base_ = p;
-    const RunMasks m =
-        end_ - p >= kWidth ? ClassifyRun<R>(p, leads_) : detail::ClassifyRunScalar<R>(p, end_ - p, leads_);
-    mask_ = m.special;
-    if (!leads_.paired || (m.leads == 0 && carry_ == 0)) return;
-    mask_ &= ~(Trailing(m.leads) & ~m.lineEnds);
-  }
-
-  // The trailing bytes of a block with lead mask `leads`, the first byte being one
-  // when carry_ is set; carry_ becomes whether the next block's first byte is one.
-  // A byte after a stretch of leads trails exactly when the stretch has odd length;
-  // a stretch's odd positions flip when the stretch starts on an odd bit, which the
-  // carry out of adding its start to it sets apart.
-  std::uint64_t Trailing(std::uint64_t leads) {
-    constexpr std::uint64_t kEven = 0x5555555555555555u;
-    leads &= ~carry_;
-    const std::uint64_t followsLead = (leads << 1) | carry_;
-    const std::uint64_t oddStarts = leads & ~kEven & ~followsLead;
-    std::uint64_t evenStartSums = 0;
-    carry_ = __builtin_add_overflow(oddStarts, leads, &evenStartSums) ? 1u : 0u;
-    return (kEven ^ (evenStartSums << 1)) & followsLead;
+    const BlockMask b = end_ - p >= kWidth ? ScanBlock<R>(p, leads_, carry_)
+                                           : detail::ScanBlockScalar<R>(p, end_ - p, leads_, carry_);
+    mask_ = b.special;
+    carry_ = b.carry;
   }
 
   const char* base_ = nullptr;

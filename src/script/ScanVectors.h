@@ -1,7 +1,7 @@
 #pragma once
-// The classifier of 64 bytes at a time for the tokenizer's runs, in the widest
-// vectors the machine has (chosen once at run time), SSE2 where the compiler targets
-// it, or plain C++. It fills bit masks, bit i standing for byte i.
+// The tokenizer's runs read 64 bytes at a time, in the widest vectors the machine
+// has (chosen once at run time), SSE2 where the compiler targets it, or plain C++.
+// Bit i of a mask stands for byte i.
 #include <cstddef>
 #include <cstdint>
 
@@ -42,11 +42,35 @@ struct RunMasks {
   std::uint64_t leads = 0;
 };
 
+// A block's special bytes that act, and whether the next block's first byte is the
+// trailing byte of a character.
+struct BlockMask {
+  std::uint64_t special = 0;
+  std::uint64_t carry = 0;
+};
+
 namespace detail {
+
+// Drops the trailing bytes of multibyte characters from the special bytes, except
+// CR and LF, which always act; the first byte trails when `carry` is set. A byte
+// after a stretch of leads trails exactly when the stretch has odd length: a
+// stretch's odd positions flip when it starts on an odd bit, which the carry out of
+// adding its start to it sets apart.
+inline BlockMask DropTrailing(const RunMasks& m, bool paired, std::uint64_t carry) {
+  if (!paired || (m.leads == 0 && carry == 0)) return {m.special, 0};
+  constexpr std::uint64_t kEven = 0x5555555555555555u;
+  const std::uint64_t leads = m.leads & ~carry;
+  const std::uint64_t followsLead = (leads << 1) | carry;
+  const std::uint64_t oddStarts = leads & ~kEven & ~followsLead;
+  std::uint64_t evenStartSums = 0;
+  const bool out = __builtin_add_overflow(oddStarts, leads, &evenStartSums);
+  const std::uint64_t trailing = (kEven ^ (evenStartSums << 1)) & followsLead;
+  return {m.special & ~(trailing & ~m.lineEnds), out ? 1u : 0u};
+}
 
 #if defined(VIRELLE_SCAN_X86)
 template <class R>
-__attribute__((target("avx512bw"))) RunMasks ClassifyRun512(const char* p, LeadRanges leads) {
+__attribute__((target("avx512bw"))) BlockMask ScanBlock512(const char* p, LeadRanges leads, std::uint64_t carry) {
   RunMasks m;
   const __m512i v = _mm512_loadu_si512(p);
   const std::uint64_t ends =
@@ -64,11 +88,11 @@ __attribute__((target("avx512bw"))) RunMasks ClassifyRun512(const char* p, LeadR
     m.leads = _mm512_cmple_epu8_mask(t0, _mm512_set1_epi8(static_cast<char>(leads.span[0]))) |
               _mm512_cmple_epu8_mask(t1, _mm512_set1_epi8(static_cast<char>(leads.span[1])));
   }
-  return m;
+  return DropTrailing(m, leads.paired, carry);
 }
 
 template <class R>
-__attribute__((target("avx2"))) RunMasks ClassifyRun256(const char* p, LeadRanges leads) {
+__attribute__((target("avx2"))) BlockMask ScanBlock256(const char* p, LeadRanges leads, std::uint64_t carry) {
   RunMasks m;
   for (int h = 0; h < 2; ++h) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
@@ -90,11 +114,11 @@ __attribute__((target("avx2"))) RunMasks ClassifyRun256(const char* p, LeadRange
       m.leads |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(in0, in1)))} << shift;
     }
   }
-  return m;
+  return DropTrailing(m, leads.paired, carry);
 }
 
 template <class R>
-inline RunMasks ClassifyRun128(const char* p, LeadRanges leads) {
+inline BlockMask ScanBlock128(const char* p, LeadRanges leads, std::uint64_t carry) {
   RunMasks m;
   for (int h = 0; h < 4; ++h) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * h));
@@ -115,13 +139,13 @@ inline RunMasks ClassifyRun128(const char* p, LeadRanges leads) {
       m.leads |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(in0, in1)))} << shift;
     }
   }
-  return m;
+  return DropTrailing(m, leads.paired, carry);
 }
 #endif
 
 // Any `n` bytes (at most 64).
 template <class R>
-RunMasks ClassifyRunScalar(const char* p, std::ptrdiff_t n, LeadRanges leads) {
+BlockMask ScanBlockScalar(const char* p, std::ptrdiff_t n, LeadRanges leads, std::uint64_t carry) {
   RunMasks m;
   for (std::ptrdiff_t i = 0; i < n; ++i) {
     const auto c = static_cast<std::uint8_t>(p[i]);
@@ -130,20 +154,21 @@ RunMasks ClassifyRunScalar(const char* p, std::ptrdiff_t n, LeadRanges leads) {
     if (c == '\r' || c == '\n') m.lineEnds |= bit;
     if (leads.paired && leads.Contains(c)) m.leads |= bit;
   }
-  return m;
+  return DropTrailing(m, leads.paired, carry);
 }
 
 }  // namespace detail
 
-// The masks of run `R` over the 64 bytes at `p`, which must all be readable.
+// The special bytes of run `R` that act among the 64 bytes at `p`, which must all be
+// readable, the first of them trailing when `carry` is set.
 template <class R>
-inline RunMasks ClassifyRun(const char* p, LeadRanges leads) {
+inline BlockMask ScanBlock(const char* p, LeadRanges leads, std::uint64_t carry) {
 #if defined(VIRELLE_SCAN_X86)
-  if (gVectorLevel == VECTOR_AVX512) return detail::ClassifyRun512<R>(p, leads);
-  if (gVectorLevel == VECTOR_AVX2) return detail::ClassifyRun256<R>(p, leads);
-  return detail::ClassifyRun128<R>(p, leads);
+  if (gVectorLevel == VECTOR_AVX512) return detail::ScanBlock512<R>(p, leads, carry);
+  if (gVectorLevel == VECTOR_AVX2) return detail::ScanBlock256<R>(p, leads, carry);
+  return detail::ScanBlock128<R>(p, leads, carry);
 #else
-  return detail::ClassifyRunScalar<R>(p, 64, leads);
+  return detail::ScanBlockScalar<R>(p, 64, leads, carry);
 #endif
 }
 
