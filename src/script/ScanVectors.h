@@ -69,16 +69,48 @@ inline BlockMask DropTrailing(const RunMasks& m, bool paired, std::uint64_t carr
 }
 
 #if defined(VIRELLE_SCAN_X86)
+// The bytes equal to one of the delimiters of `R` from the I-th on, other than LF
+// (which the callers take with CR).
+template <class R, std::size_t I = 0>
+__attribute__((target("avx512bw"), always_inline)) inline std::uint64_t Delimiters512(__m512i v) {
+  if constexpr (I == sizeof(R::kDelimiters)) {
+    return 0;
+  } else if constexpr (R::kDelimiters[I] == '\n') {
+    return Delimiters512<R, I + 1>(v);
+  } else {
+    return Delimiters512<R, I + 1>(v) | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(R::kDelimiters[I]));
+  }
+}
+
+template <class R, std::size_t I = 0>
+__attribute__((target("avx2"), always_inline)) inline __m256i Delimiters256(__m256i v) {
+  if constexpr (I == sizeof(R::kDelimiters)) {
+    return _mm256_setzero_si256();
+  } else if constexpr (R::kDelimiters[I] == '\n') {
+    return Delimiters256<R, I + 1>(v);
+  } else {
+    return _mm256_or_si256(Delimiters256<R, I + 1>(v), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(R::kDelimiters[I])));
+  }
+}
+
+template <class R, std::size_t I = 0>
+[[gnu::always_inline]] inline __m128i Delimiters128(__m128i v) {
+  if constexpr (I == sizeof(R::kDelimiters)) {
+    return _mm_setzero_si128();
+  } else if constexpr (R::kDelimiters[I] == '\n') {
+    return Delimiters128<R, I + 1>(v);
+  } else {
+    return _mm_or_si128(Delimiters128<R, I + 1>(v), _mm_cmpeq_epi8(v, _mm_set1_epi8(R::kDelimiters[I])));
+  }
+}
+
 template <class R>
 __attribute__((target("avx512bw"))) BlockMask ScanBlock512(const char* p, LeadRanges leads, std::uint64_t carry) {
   RunMasks m;
   const __m512i v = _mm512_loadu_si512(p);
   const std::uint64_t ends =
       _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r')) | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'));
-  std::uint64_t special = ends;
-  for (const char d : R::kDelimiters) {
-    if (d != '\n') special |= _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(d));
-  }
+  std::uint64_t special = ends | Delimiters512<R>(v);
   if constexpr (R::kEscapes) special |= _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\\'));
   m.special = special;
   m.lineEnds = ends;
@@ -98,10 +130,7 @@ __attribute__((target("avx2"))) BlockMask ScanBlock256(const char* p, LeadRanges
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
     const __m256i ends =
         _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')));
-    __m256i special = ends;
-    for (const char d : R::kDelimiters) {
-      if (d != '\n') special = _mm256_or_si256(special, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(d)));
-    }
+    __m256i special = _mm256_or_si256(ends, Delimiters256<R>(v));
     if constexpr (R::kEscapes) special = _mm256_or_si256(special, _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\\')));
     const int shift = 32 * h;
     m.special |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(special))} << shift;
@@ -123,10 +152,7 @@ inline BlockMask ScanBlock128(const char* p, LeadRanges leads, std::uint64_t car
   for (int h = 0; h < 4; ++h) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * h));
     const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
-    __m128i special = ends;
-    for (const char d : R::kDelimiters) {
-      if (d != '\n') special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8(d)));
-    }
+    __m128i special = _mm_or_si128(ends, Delimiters128<R>(v));
     if constexpr (R::kEscapes) special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
     const int shift = 16 * h;
     m.special |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(special))} << shift;
@@ -171,5 +197,7 @@ inline BlockMask ScanBlock(const char* p, LeadRanges leads, std::uint64_t carry)
   return detail::ScanBlockScalar<R>(p, 64, leads, carry);
 #endif
 }
+
+
 
 }  // namespace virelle::script_scan
