@@ -412,7 +412,7 @@ class CScriptParser::CScan {
 
   void Tag() {
     Hold();
-    if (ShortTag() || QuickTag()) return;
+    if (ShortTag() || PlainTag() || QuickTag()) return;
     ++p_;  // '['
     SkipBlanksAndLineFeeds();
     std::string_view name;
@@ -506,6 +506,66 @@ class CScriptParser::CScan {
     p_ = q + 1;
     EndTag(std::string_view(name, static_cast<std::size_t>(q - name)));
     return true;
+  }
+
+  // A tag written the plain way, closing within 64 bytes of its '[' (p_): its name
+  // and attributes one space apart, each attribute a name, or a name, '=' and a bare
+  // value or a quoted one without spaces; no byte of PlainTagMasks::bad. Read here,
+  // exactly as Tag() would read it, by words between the spaces. Returns false, with
+  // nothing consumed, for any other tag.
+  bool PlainTag() {
+    constexpr int kWindow = 64;
+    if (end_ - p_ < kWindow) return false;
+    const script_scan::PlainTagMasks m(p_);
+    const int close = std::countr_zero(m.close);
+    if (close < 2 || close >= kWindow) return false;
+    const std::uint64_t closeBit = std::uint64_t{1} << close;
+    const std::uint64_t inside = (closeBit - 1) & ~std::uint64_t{1};
+    const std::uint64_t spaces = m.space & inside;
+    // No bad byte, no space after '[' or before ']', no two spaces in a row.
+    if ((m.bad & inside) != 0 || (spaces & (std::uint64_t{2} | (closeBit >> 1) | (spaces << 1))) != 0) return false;
+    const std::uint64_t ends = spaces | closeBit;
+    const char* t = p_;
+    auto text = [t](int from, int to) { return std::string_view(t + from, static_cast<std::size_t>(to - from)); };
+    auto below = [](int at) { return (std::uint64_t{1} << at) - 1; };
+    const int nameEnd = std::countr_zero(ends);
+    // One attribute after each space. The views are written in place: handing them to
+    // the vector one at a time would pass each through memory.
+    AttributeViews& views = s_.attributes;
+    views.resize(CountBits(spaces));
+    AttributeView* out = views.data();
+    for (std::uint64_t starts = spaces << 1; starts != 0; starts &= starts - 1) {
+      const int start = std::countr_zero(starts);
+      const int end = std::countr_zero(ends & ~below(start));
+      const std::uint64_t equals = m.equals & ~below(start) & below(end);
+      if (equals == 0) {
+        *out++ = {text(start, end), std::string_view(begin_, 0)};
+        continue;
+      }
+      const int equal = std::countr_zero(equals);
+      if (equal == start || equal + 1 == end) return false;
+      if (((m.quote >> (equal + 1)) & 1u) == 0) {
+        *out++ = {text(start, equal), text(equal + 1, end)};
+        continue;
+      }
+      // A quoted value: its closing quote ends the word.
+      const std::uint64_t quotes = m.quote & ~below(equal + 2);
+      if (std::countr_zero(quotes) != end - 1) return false;
+      *out++ = {text(start, equal), text(equal + 2, end - 1)};
+    }
+    s_.cookedAttributes.clear();
+    p_ += close + 1;
+    EndTag(text(1, nameEnd));
+    return true;
+  }
+
+  // The number of bits set (without a library call where the build lacks an
+  // instruction for it).
+  static std::size_t CountBits(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<std::size_t>((x * 0x0101010101010101u) >> 56);
   }
 
   // A tag of ASCII names and values without CR, LF, backslash or other control bytes

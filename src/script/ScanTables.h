@@ -221,6 +221,48 @@ inline constexpr std::array<std::uint8_t, 256> kTagClasses = MakeTagClasses();
 
 inline std::uint8_t CTagWindow::Class(char c) { return kTagClasses[static_cast<std::uint8_t>(c)]; }
 
+// The bytes of the 64 at `p` (all readable) that shape a tag written in the plain
+// way: spaces, '=', '"', ']', and `bad`: every other byte that may shape a tag
+// ('[', the backslash, tabs and other control bytes, every byte beyond ASCII).
+struct PlainTagMasks {
+  std::uint64_t space = 0;
+  std::uint64_t equals = 0;
+  std::uint64_t quote = 0;
+  std::uint64_t close = 0;
+  std::uint64_t bad = 0;
+
+  explicit PlainTagMasks(const char* p) {
+#if defined(__SSE2__)
+    for (int h = 0; h < 4; ++h) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * h));
+      const int shift = 16 * h;
+      auto eq = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+      auto bits = [shift](__m128i x) {
+        return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(x))} << shift;
+      };
+      const __m128i blank = eq(' ');
+      // Signed: below '!' are the blanks and control bytes, and every byte from 0x80.
+      const __m128i low = _mm_andnot_si128(blank, _mm_cmplt_epi8(v, _mm_set1_epi8('!')));
+      space |= bits(blank);
+      equals |= bits(eq('='));
+      quote |= bits(eq('"'));
+      close |= bits(eq(']'));
+      bad |= bits(_mm_or_si128(low, _mm_or_si128(eq('['), eq('\\'))));
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+      const auto c = static_cast<std::uint8_t>(p[i]);
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      if (c == ' ') space |= bit;
+      else if (c == '=') equals |= bit;
+      else if (c == '"') quote |= bit;
+      else if (c == ']') close |= bit;
+      else if (c < '!' || c >= 0x80 || c == '[' || c == '\\') bad |= bit;
+    }
+#endif
+  }
+};
+
 // Character boundaries of one character set over a text. A character is a lead byte
 // and up to its further bytes, cut short by the end of the text, a CR or a LF (a
 // broken character keeps line ends intact).

@@ -105,7 +105,7 @@ template <class R, std::size_t I = 0>
 }
 
 template <class R>
-__attribute__((target("avx512bw"))) BlockMask ScanBlock512(const char* p, LeadRanges leads, std::uint64_t carry) {
+__attribute__((target("avx512bw"))) BlockMask ScanBlock512(const char* p, const LeadRanges& leads, std::uint64_t carry) {
   RunMasks m;
   const __m512i v = _mm512_loadu_si512(p);
   const std::uint64_t ends =
@@ -124,7 +124,7 @@ __attribute__((target("avx512bw"))) BlockMask ScanBlock512(const char* p, LeadRa
 }
 
 template <class R>
-__attribute__((target("avx2"))) BlockMask ScanBlock256(const char* p, LeadRanges leads, std::uint64_t carry) {
+__attribute__((target("avx2"))) BlockMask ScanBlock256(const char* p, const LeadRanges& leads, std::uint64_t carry) {
   RunMasks m;
   for (int h = 0; h < 2; ++h) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
@@ -147,7 +147,7 @@ __attribute__((target("avx2"))) BlockMask ScanBlock256(const char* p, LeadRanges
 }
 
 template <class R>
-inline BlockMask ScanBlock128(const char* p, LeadRanges leads, std::uint64_t carry) {
+inline BlockMask ScanBlock128(const char* p, const LeadRanges& leads, std::uint64_t carry) {
   RunMasks m;
   for (int h = 0; h < 4; ++h) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * h));
@@ -171,7 +171,7 @@ inline BlockMask ScanBlock128(const char* p, LeadRanges leads, std::uint64_t car
 
 // Any `n` bytes (at most 64).
 template <class R>
-BlockMask ScanBlockScalar(const char* p, std::ptrdiff_t n, LeadRanges leads, std::uint64_t carry) {
+BlockMask ScanBlockScalar(const char* p, std::ptrdiff_t n, const LeadRanges& leads, std::uint64_t carry) {
   RunMasks m;
   for (std::ptrdiff_t i = 0; i < n; ++i) {
     const auto c = static_cast<std::uint8_t>(p[i]);
@@ -188,7 +188,7 @@ BlockMask ScanBlockScalar(const char* p, std::ptrdiff_t n, LeadRanges leads, std
 // The special bytes of run `R` that act among the 64 bytes at `p`, which must all be
 // readable, the first of them trailing when `carry` is set.
 template <class R>
-inline BlockMask ScanBlock(const char* p, LeadRanges leads, std::uint64_t carry) {
+inline BlockMask ScanBlock(const char* p, const LeadRanges& leads, std::uint64_t carry) {
 #if defined(VIRELLE_SCAN_X86)
   if (gVectorLevel == VECTOR_AVX512) return detail::ScanBlock512<R>(p, leads, carry);
   if (gVectorLevel == VECTOR_AVX2) return detail::ScanBlock256<R>(p, leads, carry);
