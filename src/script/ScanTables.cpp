@@ -77,7 +77,6 @@ namespace {
 int DetectVectorLevel() {
 #if defined(VIRELLE_SCAN_X86)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512bw")) return VECTOR_AVX512;
   if (__builtin_cpu_supports("avx2")) return VECTOR_AVX2;
 #endif
   return VECTOR_BASE;

@@ -1,7 +1,8 @@
 #pragma once
-// The tokenizer's runs read 64 bytes at a time, in the widest vectors the machine
-// has (chosen once at run time), SSE2 where the compiler targets it, or plain C++.
-// Bit i of a mask stands for byte i.
+// The tokenizer's runs read 64 bytes at a time: in AVX2 where the machine has it
+// (chosen once at run time), else in SSE2 where the compiler targets it, or in plain
+// C++. (AVX-512 was tried: with its mask registers the short blocks of a text line
+// came out slower than with AVX2.) Bit i of a mask stands for byte i.
 #include <cstddef>
 #include <cstdint>
 
@@ -25,9 +26,9 @@ struct LeadRanges {
 };
 
 // Vector widths, narrowest first. The base is SSE2 on x86 and plain C++ elsewhere.
-enum EVectorLevel : int { VECTOR_BASE = 0, VECTOR_AVX2 = 1, VECTOR_AVX512 = 2 };
+enum EVectorLevel : int { VECTOR_BASE = 0, VECTOR_AVX2 = 1 };
 
-// The level in use: the machine's widest unless lowered by SetVectorLevel.
+// The level in use: the best the machine has unless lowered by SetVectorLevel.
 extern int gVectorLevel;
 // Lowers (or restores, up to what the machine has) the level in use, so that the
 // narrower paths can be checked against the wider ones on one machine.
@@ -72,17 +73,6 @@ inline BlockMask DropTrailing(const RunMasks& m, bool paired, std::uint64_t carr
 // The bytes equal to one of the delimiters of `R` from the I-th on, other than LF
 // (which the callers take with CR).
 template <class R, std::size_t I = 0>
-__attribute__((target("avx512bw"), always_inline)) inline std::uint64_t Delimiters512(__m512i v) {
-  if constexpr (I == sizeof(R::kDelimiters)) {
-    return 0;
-  } else if constexpr (R::kDelimiters[I] == '\n') {
-    return Delimiters512<R, I + 1>(v);
-  } else {
-    return Delimiters512<R, I + 1>(v) | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(R::kDelimiters[I]));
-  }
-}
-
-template <class R, std::size_t I = 0>
 __attribute__((target("avx2"), always_inline)) inline __m256i Delimiters256(__m256i v) {
   if constexpr (I == sizeof(R::kDelimiters)) {
     return _mm256_setzero_si256();
@@ -102,25 +92,6 @@ template <class R, std::size_t I = 0>
   } else {
     return _mm_or_si128(Delimiters128<R, I + 1>(v), _mm_cmpeq_epi8(v, _mm_set1_epi8(R::kDelimiters[I])));
   }
-}
-
-template <class R>
-__attribute__((target("avx512bw"))) BlockMask ScanBlock512(const char* p, const LeadRanges& leads, std::uint64_t carry) {
-  RunMasks m;
-  const __m512i v = _mm512_loadu_si512(p);
-  const std::uint64_t ends =
-      _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r')) | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'));
-  std::uint64_t special = ends | Delimiters512<R>(v);
-  if constexpr (R::kEscapes) special |= _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\\'));
-  m.special = special;
-  m.lineEnds = ends;
-  if (leads.paired && _mm512_movepi8_mask(v) != 0) {
-    const __m512i t0 = _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(leads.low[0])));
-    const __m512i t1 = _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(leads.low[1])));
-    m.leads = _mm512_cmple_epu8_mask(t0, _mm512_set1_epi8(static_cast<char>(leads.span[0]))) |
-              _mm512_cmple_epu8_mask(t1, _mm512_set1_epi8(static_cast<char>(leads.span[1])));
-  }
-  return DropTrailing(m, leads.paired, carry);
 }
 
 template <class R>
@@ -190,7 +161,6 @@ BlockMask ScanBlockScalar(const char* p, std::ptrdiff_t n, const LeadRanges& lea
 template <class R>
 inline BlockMask ScanBlock(const char* p, const LeadRanges& leads, std::uint64_t carry) {
 #if defined(VIRELLE_SCAN_X86)
-  if (gVectorLevel == VECTOR_AVX512) return detail::ScanBlock512<R>(p, leads, carry);
   if (gVectorLevel == VECTOR_AVX2) return detail::ScanBlock256<R>(p, leads, carry);
   return detail::ScanBlock128<R>(p, leads, carry);
 #else
