@@ -278,8 +278,9 @@ class CScriptParser::CScan {
     if (lineStart_ && Insertions()) owner_.OnLineHead(static_cast<std::size_t>(p_ - begin_));
     lineStart_ = false;
     std::string_view text;
+    TextBlock block;
     for (;;) {
-      int d = QuickText(text);
+      int d = QuickText(text, block);
       if (d == 0) d = ReadRunView<TextRun>(s_.text, text);
       if (d == '@') {
         if (!text.empty()) owner_.OnText(text);
@@ -312,14 +313,33 @@ class CScriptParser::CScan {
     }
   }
 
+  // The acting bytes of a text over the 64 bytes from `base`, kept for the text that
+  // follows an '@' in the same line.
+  struct TextBlock {
+    const char* base = nullptr;
+    std::uint64_t special = 0;
+  };
+
   // A text that ends within the next 64 bytes at '[', '@', LF or CR LF, with no other
   // CR and no escape before: read as ReadRun would, as a view of the text itself.
   // Returns 0, with nothing consumed, for any other.
-  int QuickText(std::string_view& text) {
-    if (!chars_.Settled() || end_ - p_ < 64) return 0;
-    const std::uint64_t special = script_scan::ScanBlock<TextRun>(p_, chars_.PairedLeads(), 0).special;
-    if (special == 0) return 0;
-    const char* q = p_ + std::countr_zero(special);
+  //
+  // The masks of `block` still hold from a position after an ASCII byte in it: a
+  // character begins there, and each byte's part in a character depends only on the
+  // stretch of leads right before it.
+  int QuickText(std::string_view& text, TextBlock& block) {
+    if (!chars_.Settled()) return 0;
+    const std::ptrdiff_t off = p_ - block.base;
+    std::uint64_t special = 0;
+    if (block.base != nullptr && off > 0 && off < 64 && static_cast<std::uint8_t>(p_[-1]) < 0x80)
+      special = block.special & (~std::uint64_t{0} << off);
+    if (special == 0) {
+      if (end_ - p_ < 64) return 0;
+      block = {p_, script_scan::ScanBlock<TextRun>(p_, chars_.PairedLeads(), 0).special};
+      special = block.special;
+      if (special == 0) return 0;
+    }
+    const char* q = block.base + std::countr_zero(special);
     const char c = *q;
     const char* lf = q;
     if (c == '\r' && q + 1 < end_ && q[1] == '\n') ++lf;
