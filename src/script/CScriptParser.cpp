@@ -60,26 +60,25 @@ class CScriptParser::CScan {
         end_(text.data() + text.size()) {}
 
   void Run() {
+    using namespace script_scan;
     while (p_ < end_) {
       const auto c = static_cast<std::uint8_t>(*p_);
-      if (chars_.IsLead(c)) {
-        Text();
-        continue;
-      }
-      switch (c) {
-        case ' ':
-        case '\t':
-        case '\r':
+      const std::uint8_t action = chars_.StartAction(c);
+      switch (action) {
+        case START_TEXT:
+          Text();
+          continue;
+        case START_BLANK:
           ++p_;
           continue;
-        case '\n':
+        case START_LINE_FEED:
           if (!lineHeld_ && Insertions()) owner_.OnBlankLine();
           ++owner_.line_;
           ++p_;
           lineStart_ = true;
           lineHeld_ = false;
           continue;
-        case '\\':
+        case START_ESCAPE:
           ++p_;
           Text();
           continue;
@@ -90,25 +89,41 @@ class CScriptParser::CScan {
           c == static_cast<std::uint8_t>(owner_.lineTagPrefix_)) {
         ++p_;
         LineTag();
-      } else if (c == '@') {
-        Hold();
-        ++p_;
-        AtTag();
-      } else if (c == ';' || (c == '/' && Next() == '/')) {
-        LineComment();
-      } else if (c == '/' && Next() == '*') {
-        BlockComment();
-      } else if (c == '*') {
-        Label();
-      } else if (c == '[') {
-        Tag();
-      } else if (lineStart_ && owner_.lineTagsAllowed_ && owner_.lineTagPrefix_ == 0) {
-        LineTag();
-      } else {
-        Text();
+        continue;
       }
+      switch (action) {
+        case START_TAG:
+          Tag();
+          continue;
+        case START_AT:
+          Hold();
+          ++p_;
+          AtTag();
+          continue;
+        case START_COMMENT:
+          LineComment();
+          continue;
+        case START_SLASH:
+          if (Next() == '/') {
+            LineComment();
+            continue;
+          }
+          if (Next() == '*') {
+            BlockComment();
+            continue;
+          }
+          break;
+        case START_LABEL:
+          Label();
+          continue;
+        default:
+          break;
+      }
+      if (lineStart_ && owner_.lineTagsAllowed_ && owner_.lineTagPrefix_ == 0) LineTag();
+      else Text();
     }
   }
+
 
  private:
   bool Insertions() const { return owner_.depth_ == 1; }

@@ -6,6 +6,7 @@ namespace {
 struct CharsetTables {
   ByteTable further{};  // bytes after each lead byte
   ByteTable lead{};     // 1 for the lead bytes
+  ByteTable start{};    // what a byte at a token start begins (START_*)
   int kind = 0;         // in the order of CCharWalk::EKind: single, pairs, variable
   LeadRanges ranges;
   bool settled = false;
@@ -25,6 +26,19 @@ constexpr CharsetTables MakeTables(int charset) {
       anyLead = true;
       if (further != 1) pairs = false;
     }
+  }
+  for (int c = 0; c < 256; ++c) {
+    std::uint8_t action = START_OTHER;
+    if (t.lead[static_cast<std::size_t>(c)] != 0) action = START_TEXT;
+    else if (c == ' ' || c == '\t' || c == '\r') action = START_BLANK;
+    else if (c == '\n') action = START_LINE_FEED;
+    else if (c == '\\') action = START_ESCAPE;
+    else if (c == '@') action = START_AT;
+    else if (c == ';') action = START_COMMENT;
+    else if (c == '/') action = START_SLASH;
+    else if (c == '*') action = START_LABEL;
+    else if (c == '[') action = START_TAG;
+    t.start[static_cast<std::size_t>(c)] = action;
   }
   constexpr int kSingle = 0, kPairs = 1, kVariable = 2;
   t.kind = !anyLead ? kSingle : pairs ? kPairs : kVariable;

@@ -27,6 +27,14 @@ enum : std::uint8_t { QUICK_PLAIN, QUICK_DELIMITER, QUICK_OTHER };
 
 using ByteTable = std::array<std::uint8_t, 256>;
 
+// What a byte begins at a token start: a text (a lead byte), nothing (blanks), the
+// next line, an escaped text, the inline tag "@", a line comment, a comment or
+// something else, a label, a tag, or what an ordinary byte begins.
+enum : std::uint8_t {
+  START_TEXT, START_BLANK, START_LINE_FEED, START_ESCAPE, START_AT, START_COMMENT, START_SLASH, START_LABEL,
+  START_TAG, START_OTHER
+};
+
 // A run's byte table: `Delimiters` end it, backslash escapes when `Escapes`.
 template <bool Escapes, char... Delimiters>
 struct Run {
@@ -279,6 +287,8 @@ class CCharWalk {
   // A lead byte begins a text at a token start (a UTF-8 continuation byte counts as
   // a lead with no further bytes).
   bool IsLead(std::uint8_t byte) const { return lead_[byte] != 0; }
+  // What `byte` begins at a token start (START_*).
+  std::uint8_t StartAction(std::uint8_t byte) const { return start_[byte]; }
 
   // Length of the character at `p` (< end).
   std::size_t Length(const char* p) const {
@@ -320,11 +330,12 @@ class CCharWalk {
 
   template <class Tables>
   CCharWalk(const Tables& t, const char* end)
-      : further_(t.further), lead_(t.lead), end_(end), kind_(static_cast<EKind>(t.kind)), ranges_(t.ranges),
+      : further_(t.further), lead_(t.lead), start_(t.start), end_(end), kind_(static_cast<EKind>(t.kind)), ranges_(t.ranges),
         settled_(t.settled) {}
 
   const ByteTable& further_;
   const ByteTable& lead_;
+  const ByteTable& start_;
   const char* end_;
   EKind kind_;
   LeadRanges ranges_;
