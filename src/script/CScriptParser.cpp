@@ -341,9 +341,8 @@ class CScriptParser::CScan {
   //
   // The masks of `block` still hold from a position after an ASCII byte in it: a
   // character begins there, and each byte's part in a character depends only on the
-  // stretch of leads right before it.
+  // stretch of leads right before it (in character sets that the masks settle).
   int QuickText(std::string_view& text, TextBlock& block) {
-    if (!chars_.Settled()) return 0;
     const std::ptrdiff_t off = p_ - block.base;
     std::uint64_t special = 0;
     if (block.base != nullptr && off > 0 && off < 64 && static_cast<std::uint8_t>(p_[-1]) < 0x80)
@@ -355,6 +354,9 @@ class CScriptParser::CScan {
       if (special == 0) return 0;
     }
     const char* q = block.base + std::countr_zero(special);
+    // Where leads take varying numbers of bytes, the byte found may still belong to
+    // a broken character before it.
+    if (!chars_.Settled() && chars_.Settle(p_, q) != q) return 0;
     const char c = *q;
     const char* lf = q;
     if (c == '\r' && q + 1 < end_ && q[1] == '\n') ++lf;
