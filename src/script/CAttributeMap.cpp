@@ -71,21 +71,15 @@ void NormalizeAttributeViews(AttributeViews& views) {
   views.resize(kept);
 }
 
-const AttributeView* FindAttributeView(const AttributeViews& views, std::string_view name) {
-  auto it = std::lower_bound(views.begin(), views.end(), name,
-                             [](const AttributeView& v, std::string_view n) { return NameLess(v.name, n); });
-  return it != views.end() && NameEqual(it->name, name) ? &*it : nullptr;
-}
+namespace {
 
-CAttributeMap::~CAttributeMap() = default;
-
-std::size_t CAttributeMap::PackedSize(const AttributeViews& normalized) {
+std::size_t PackedSize(const AttributeViews& normalized) {
   std::size_t bytes = kHeader + 8 * normalized.size();
   for (const AttributeView& v : normalized) bytes += v.name.size() + v.value.size();
   return bytes;
 }
 
-void CAttributeMap::Pack(const AttributeViews& normalized, char* p) {
+void Pack(const AttributeViews& normalized, char* p) {
   WriteU32(p, PackedSize(normalized));
   WriteU32(p + 4, normalized.size());
   char* lengths = p + kHeader;
@@ -101,14 +95,15 @@ void CAttributeMap::Pack(const AttributeViews& normalized, char* p) {
   }
 }
 
-CAttributeMap CAttributeMap::FromPacked(const char* packed) {
-  CAttributeMap map;
-  const std::uint32_t bytes = ReadU32(packed);
-  if (ReadU32(packed + 4) == 0) return map;
-  map.packed_ = std::make_unique_for_overwrite<char[]>(bytes);
-  std::memcpy(map.packed_.get(), packed, bytes);
-  return map;
+}  // namespace
+
+const AttributeView* FindAttributeView(const AttributeViews& views, std::string_view name) {
+  auto it = std::lower_bound(views.begin(), views.end(), name,
+                             [](const AttributeView& v, std::string_view n) { return NameLess(v.name, n); });
+  return it != views.end() && NameEqual(it->name, name) ? &*it : nullptr;
 }
+
+CAttributeMap::~CAttributeMap() = default;
 
 CAttributeMap::CAttributeMap(const AttributeViews& normalized) {
   if (normalized.empty()) return;

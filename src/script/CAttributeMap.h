@@ -51,11 +51,6 @@ class CAttributeMap {
   CAttributeMap& operator=(CAttributeMap&&) noexcept = default;
   // Packs a normalized list.
   explicit CAttributeMap(const AttributeViews& normalized);
-  // The packed form of a normalized list: PackedSize bytes written by Pack, read
-  // back by FromPacked (which copies them).
-  static std::size_t PackedSize(const AttributeViews& normalized);
-  static void Pack(const AttributeViews& normalized, char* out);
-  static CAttributeMap FromPacked(const char* packed);
   // Like a map built from the list: of equal names the first one stays.
   CAttributeMap(std::initializer_list<value_type> items);
   CAttributeMap(const StdMap& map);  // NOLINT: implicit, so map-based callers convert

@@ -1,9 +1,8 @@
 #include "script/CKelParser.h"
 
 #include <algorithm>
-#include <bitset>
+#include <array>
 #include <cstdint>
-#include <unordered_map>
 
 #include "encoding/LocalText.h"
 #include "file/CPackFile.h"
@@ -13,26 +12,41 @@
 namespace virelle {
 namespace {
 
-// Keyed by string literals. For a quick miss, every (name length, first byte) that
-// occurs in the table is marked: most tags of a script require nothing.
+// An open-addressed table keyed by string literals: a miss (most tags of a script
+// require nothing) is usually one look at an empty slot.
 struct RequiredLookup {
-  std::unordered_map<std::string_view, std::vector<std::string>> byName;
-  std::bitset<32 * 256> shapes;
+  struct Entry {
+    std::string_view name;
+    std::vector<std::string> attributes;
+  };
+  static constexpr std::size_t kSlots = 256;  // a power of two, well above the entries
+  std::vector<Entry> entries;
+  std::array<const Entry*, kSlots> slots{};
 
-  static std::size_t Shape(std::string_view name) {
-    return (name.size() & 31) * 256 + static_cast<std::uint8_t>(name[0]);
+  static std::size_t Slot(std::string_view name) {
+    return (name.size() * 37 + static_cast<std::uint8_t>(name.front()) * 11 + static_cast<std::uint8_t>(name.back())) &
+           (kSlots - 1);
+  }
+  void Index() {
+    for (const Entry& entry : entries) {
+      std::size_t s = Slot(entry.name);
+      while (slots[s] != nullptr) s = (s + 1) & (kSlots - 1);
+      slots[s] = &entry;
+    }
   }
   const std::vector<std::string>* Find(std::string_view name) const {
-    if (name.empty() || name.size() >= 32 || !shapes.test(Shape(name))) return nullptr;
-    auto it = byName.find(name);
-    return it == byName.end() ? nullptr : &it->second;
+    if (name.empty()) return nullptr;
+    for (std::size_t s = Slot(name); slots[s] != nullptr; s = (s + 1) & (kSlots - 1)) {
+      if (slots[s]->name == name) return &slots[s]->attributes;
+    }
+    return nullptr;
   }
 };
 
 const RequiredLookup& Required() {
   static const RequiredLookup lookup = [] {
     RequiredLookup l;
-    l.byName = {
+    l.entries = {
         {"&linetag", {"allow"}},
         {"&autoinsert", {"target"}},
         {"calllua", {"function"}},
@@ -76,9 +90,9 @@ const RequiredLookup& Required() {
     };
     for (const char* event : {"setonclick", "delonclick", "setonrollover", "delonrollover", "setonrollout",
                               "delonrollout"}) {
-      l.byName.emplace(event, std::vector<std::string>{"id"});
+      l.entries.push_back({event, {"id"}});
     }
-    for (const auto& entry : l.byName) l.shapes.set(RequiredLookup::Shape(entry.first));
+    l.Index();
     return l;
   }();
   return lookup;
@@ -92,6 +106,8 @@ CKelParser::CKelParser(const CFileFactory& files) : CKelParser(LoadTagSettings(f
 
 CKelParser::CKelParser(std::shared_ptr<const CIni> tagSettings) : tagSettings_(std::move(tagSettings)) {
   AddRawTag("lua");
+  // Attributes are sorted when a block is built (most never are), not while parsing.
+  SetAttributesAsRead(true);
 }
 
 CKelParser::~CKelParser() = default;
@@ -138,10 +154,10 @@ bool CKelParser::OnError(std::string_view message) {
 
 bool CKelParser::OnTag(std::string_view name, const AttributeViews& attributes) {
   if (const std::vector<std::string>* required = RequiredAttributes(name)) {
-    // A tag carries a handful of attributes: a scan beats a binary search.
+    // A tag carries a handful of attributes, in reading order: a scan.
     auto has = [&attributes](std::string_view wanted) {
       for (const AttributeView& a : attributes)
-        if (a.name.size() == wanted.size() && a.name == wanted) return true;
+        if (a.name.size() == wanted.size() && a.name[0] == wanted[0] && a.name == wanted) return true;
       return false;
     };
     for (const std::string& attribute : *required) {
@@ -159,7 +175,9 @@ bool CKelParser::OnTag(std::string_view name, const AttributeViews& attributes) 
     }
   }
   if (!name.empty() && name[0] == '&') {
-    ApplyDirective(name, attributes);
+    AttributeViews sorted = attributes;
+    NormalizeAttributeViews(sorted);
+    ApplyDirective(name, sorted);
     return false;
   }
   blocks_.Add(CScriptBlock::TYPE_TAG, GetLine(), name, attributes);

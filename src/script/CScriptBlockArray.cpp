@@ -164,15 +164,46 @@ void CScriptBlockArray::Add(int type, int line, std::string_view name, const Att
     Add(type, line, name);
     return;
   }
-  const std::size_t packed = CAttributeMap::PackedSize(attributes);
-  if (bytes_.size() + name.size() + packed >= kNone || !Fits(type, line)) {
-    push_back(std::make_shared<CScriptBlock>(type, line, std::string(name), CAttributeMap(attributes)));
+  // At most this many bytes are written: the list and a copy of every text.
+  std::size_t most = name.size() + kListHeader + kListEntry * attributes.size();
+  for (const AttributeView& a : attributes) most += a.name.size() + a.value.size();
+  if (bytes_.size() + most >= kNone || !Fits(type, line)) {
+    AttributeViews sorted = attributes;
+    NormalizeAttributeViews(sorted);
+    push_back(std::make_shared<CScriptBlock>(type, line, std::string(name), CAttributeMap(sorted)));
     return;
   }
   const std::uint32_t offset = StoreName(name);
-  const auto at = static_cast<std::uint32_t>(bytes_.size());
-  CAttributeMap::Pack(attributes, bytes_.Extend(packed));
-  Append({offset, static_cast<std::uint32_t>(name.size()), at, LineAndType(line, type)});
+  // Texts outside the attached source are copied after the list, so the list is
+  // written through offsets: a copy may move the buffer.
+  const auto list = static_cast<std::uint32_t>(bytes_.size());
+  bytes_.Extend(kListHeader + kListEntry * attributes.size());
+  const auto count = static_cast<std::uint32_t>(attributes.size());
+  std::memcpy(bytes_.data() + list, &count, sizeof count);
+  std::size_t at = list + kListHeader;
+  for (const AttributeView& a : attributes) {
+    const std::uint32_t entry[4] = {StoreName(a.name), static_cast<std::uint32_t>(a.name.size()), StoreName(a.value),
+                                    static_cast<std::uint32_t>(a.value.size())};
+    std::memcpy(bytes_.data() + at, entry, sizeof entry);
+    at += kListEntry;
+  }
+  Append({offset, static_cast<std::uint32_t>(name.size()), list, LineAndType(line, type)});
+}
+
+AttributeViews CScriptBlockArray::ReadAttributes(std::uint32_t at) const {
+  const char* p = bytes_.data() + at;
+  std::uint32_t count = 0;
+  std::memcpy(&count, p, sizeof count);
+  AttributeViews views(count);
+  p += kListHeader;
+  for (AttributeView& view : views) {
+    std::uint32_t entry[4];
+    std::memcpy(entry, p, sizeof entry);
+    p += kListEntry;
+    view = {std::string_view(bytes_.data() + entry[0], entry[1]), std::string_view(bytes_.data() + entry[2], entry[3])};
+  }
+  NormalizeAttributeViews(views);
+  return views;
 }
 
 void CScriptBlockArray::push_back(ScriptBlockPtr block) {
@@ -195,7 +226,7 @@ void CScriptBlockArray::Build(std::size_t index) const {
   block.type = record.Type();
   block.line = record.Line();
   block.name.assign(bytes_.data() + record.name, record.nameSize);
-  if (record.attributes != kNone) block.attributes = CAttributeMap::FromPacked(bytes_.data() + record.attributes);
+  if (record.attributes != kNone) block.attributes = CAttributeMap(ReadAttributes(record.attributes));
   built_[index] = ScriptBlockPtr(chunk, &block);
 }
 

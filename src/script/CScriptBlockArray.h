@@ -91,7 +91,8 @@ class CScriptBlockArray {
   void AttachSource(std::string_view source);
   void DetachSource() { source_ = {}; }
 
-  // Appends a block; `attributes` sorted by name, each name once.
+  // Appends a block. `attributes` may come in any order and repeat a name (the last
+  // one counts): they are sorted when the block is built.
   void Add(int type, int line, std::string_view name, const AttributeViews& attributes);
   void Add(int type, int line, std::string_view name) {
     const std::uint32_t offset = Fits(type, line) ? StoreName(name) : kNone;
@@ -107,7 +108,7 @@ class CScriptBlockArray {
   struct Record {
     std::uint32_t name;        // offset of the name in bytes_
     std::uint32_t nameSize;
-    std::uint32_t attributes;  // offset of the packed attributes in bytes_, or kNone
+    std::uint32_t attributes;  // offset of the attribute list in bytes_, or kNone
     std::uint32_t lineAndType; // line << 2 | type
 
     int Line() const { return static_cast<int>(lineAndType >> 2); }
@@ -133,6 +134,7 @@ class CScriptBlockArray {
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }
     const char* data() const { return data_.get(); }
+    char* data() { return data_.get(); }
     void clear() { size_ = 0; }
     void reserve(std::size_t n);
     // Room for n more bytes at the end, counted as written.
@@ -152,6 +154,12 @@ class CScriptBlockArray {
   static const std::shared_ptr<Pool>& SharedPool();
   // Hands large storage back to the pool.
   void Recycle();
+
+  // An attribute list in bytes_: a u32 count, then for each attribute as written the
+  // offset and size of its name and of its value in bytes_ (four u32).
+  static constexpr std::size_t kListHeader = 4;
+  static constexpr std::size_t kListEntry = 16;
+  AttributeViews ReadAttributes(std::uint32_t at) const;
 
   std::uint32_t Store(std::string_view bytes);
   // Where `name` is kept: its place in the attached source, or a copy. Compared as
