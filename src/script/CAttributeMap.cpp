@@ -38,14 +38,6 @@ inline bool NameLess(std::string_view a, std::string_view b) {
   return a.size() < b.size();
 }
 
-inline bool NameEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void NormalizeAttributeViews(AttributeViews& views) {
@@ -65,7 +57,7 @@ void NormalizeAttributeViews(AttributeViews& views) {
   }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + 1 < n && NameEqual(views[i + 1].name, views[i].name)) continue;
+    if (i + 1 < n && SameName(views[i + 1].name, views[i].name)) continue;
     views[kept++] = views[i];
   }
   views.resize(kept);
@@ -100,7 +92,7 @@ void Pack(const AttributeViews& normalized, char* p) {
 const AttributeView* FindAttributeView(const AttributeViews& views, std::string_view name) {
   auto it = std::lower_bound(views.begin(), views.end(), name,
                              [](const AttributeView& v, std::string_view n) { return NameLess(v.name, n); });
-  return it != views.end() && NameEqual(it->name, name) ? &*it : nullptr;
+  return it != views.end() && SameName(it->name, name) ? &*it : nullptr;
 }
 
 CAttributeMap::~CAttributeMap() = default;

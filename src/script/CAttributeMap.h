@@ -27,6 +27,16 @@ struct AttributeView {
 };
 using AttributeViews = std::vector<AttributeView>;
 
+// Equality of short names (tag and attribute names): a loop kept inline, where
+// comparing views calls memcmp.
+inline bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // Sorts by name; of equal names the last one stays (a later attribute replaces).
 void NormalizeAttributeViews(AttributeViews& views);
 // The attribute `name` of a normalized list, or null.

@@ -150,6 +150,13 @@ void CScriptBlockArray::AttachSource(std::string_view source) {
   sourceOffset_ = offset;
 }
 
+void CScriptBlockArray::AppendSlow(const Record& record) {
+  records_.push_back(record);
+  // Once blocks have been built, the built list keeps up, so that it is never
+  // resized under a reference handed out by operator[].
+  if (!built_.empty() && built_.size() < records_.size()) KeepUp();
+}
+
 void CScriptBlockArray::KeepUp() {
   built_.resize(records_.capacity());
   chunks_.resize(records_.capacity() / kChunk + 1);
@@ -164,30 +171,64 @@ void CScriptBlockArray::Add(int type, int line, std::string_view name, const Att
     Add(type, line, name);
     return;
   }
-  // At most this many bytes are written: the list and a copy of every text.
-  std::size_t most = name.size() + kListHeader + kListEntry * attributes.size();
-  for (const AttributeView& a : attributes) most += a.name.size() + a.value.size();
-  if (bytes_.size() + most >= kNone || !Fits(type, line)) {
-    AttributeViews sorted = attributes;
-    NormalizeAttributeViews(sorted);
-    push_back(std::make_shared<CScriptBlock>(type, line, std::string(name), CAttributeMap(sorted)));
+  // Mostly every text is a view of the attached source: the list is then written in
+  // one go. Below the source, a difference wraps around to a large value.
+  const auto begin = reinterpret_cast<std::uintptr_t>(source_.data());
+  const std::size_t size = source_.size();
+  auto place = [begin](std::string_view text) { return reinterpret_cast<std::uintptr_t>(text.data()) - begin; };
+  bool inSource = place(name) < size;
+  for (const AttributeView& a : attributes) inSource &= (place(a.name) < size) & (place(a.value) < size);
+  const std::size_t listSize = kListHeader + kListEntry * attributes.size();
+  if (!inSource || !Fits(type, line) || listSize >= kNone - bytes_.size()) {
+    AddCopying(type, line, name, attributes);
     return;
   }
-  const std::uint32_t offset = StoreName(name);
-  // Texts outside the attached source are copied after the list, so the list is
-  // written through offsets: a copy may move the buffer.
   const auto list = static_cast<std::uint32_t>(bytes_.size());
-  bytes_.Extend(kListHeader + kListEntry * attributes.size());
+  char* out = bytes_.Extend(listSize);
   const auto count = static_cast<std::uint32_t>(attributes.size());
-  std::memcpy(bytes_.data() + list, &count, sizeof count);
-  std::size_t at = list + kListHeader;
+  std::memcpy(out, &count, sizeof count);
+  out += kListHeader;
   for (const AttributeView& a : attributes) {
-    const std::uint32_t entry[4] = {StoreName(a.name), static_cast<std::uint32_t>(a.name.size()), StoreName(a.value),
+    const std::uint32_t entry[4] = {sourceOffset_ + static_cast<std::uint32_t>(place(a.name)),
+                                    static_cast<std::uint32_t>(a.name.size()),
+                                    sourceOffset_ + static_cast<std::uint32_t>(place(a.value)),
                                     static_cast<std::uint32_t>(a.value.size())};
-    std::memcpy(bytes_.data() + at, entry, sizeof entry);
-    at += kListEntry;
+    std::memcpy(out, entry, sizeof entry);
+    out += kListEntry;
   }
-  Append({offset, static_cast<std::uint32_t>(name.size()), list, LineAndType(line, type)});
+  Append({sourceOffset_ + static_cast<std::uint32_t>(place(name)), static_cast<std::uint32_t>(name.size()), list,
+          LineAndType(line, type)});
+}
+
+void CScriptBlockArray::AddCopying(int type, int line, std::string_view name, const AttributeViews& attributes) {
+  const std::uint32_t offset = Fits(type, line) ? StoreName(name) : kNone;
+  const auto list = static_cast<std::uint32_t>(bytes_.size());
+  const std::size_t listSize = kListHeader + kListEntry * attributes.size();
+  if (offset != kNone && listSize < kNone - bytes_.size()) {
+    // Texts outside the attached source are copied after the list, so the list is
+    // written through offsets: a copy may move the buffer.
+    bytes_.Extend(listSize);
+    const auto count = static_cast<std::uint32_t>(attributes.size());
+    std::memcpy(bytes_.data() + list, &count, sizeof count);
+    std::size_t at = list + kListHeader;
+    bool stored = true;
+    for (const AttributeView& a : attributes) {
+      const std::uint32_t entry[4] = {StoreName(a.name), static_cast<std::uint32_t>(a.name.size()),
+                                      StoreName(a.value), static_cast<std::uint32_t>(a.value.size())};
+      stored = stored && entry[0] != kNone && entry[2] != kNone;
+      std::memcpy(bytes_.data() + at, entry, sizeof entry);
+      at += kListEntry;
+    }
+    if (stored) {
+      Append({offset, static_cast<std::uint32_t>(name.size()), list, LineAndType(line, type)});
+      return;
+    }
+  }
+  // Beyond what offsets reach (or a line a record cannot hold): kept built.
+  bytes_.Truncate(list);
+  AttributeViews sorted = attributes;
+  NormalizeAttributeViews(sorted);
+  push_back(std::make_shared<CScriptBlock>(type, line, std::string(name), CAttributeMap(sorted)));
 }
 
 AttributeViews CScriptBlockArray::ReadAttributes(std::uint32_t at) const {

@@ -136,6 +136,7 @@ class CScriptBlockArray {
     const char* data() const { return data_.get(); }
     char* data() { return data_.get(); }
     void clear() { size_ = 0; }
+    void Truncate(std::size_t n) { size_ = std::min(size_, n); }
     void reserve(std::size_t n);
     // Room for n more bytes at the end, counted as written.
     char* Extend(std::size_t n) {
@@ -160,23 +161,23 @@ class CScriptBlockArray {
   static constexpr std::size_t kListHeader = 4;
   static constexpr std::size_t kListEntry = 16;
   AttributeViews ReadAttributes(std::uint32_t at) const;
+  // Add for attributes not all inside the attached source.
+  [[gnu::noinline]] void AddCopying(int type, int line, std::string_view name, const AttributeViews& attributes);
 
   std::uint32_t Store(std::string_view bytes);
   // Where `name` is kept: its place in the attached source, or a copy. Compared as
   // addresses: a view lies either inside the source or wholly outside it.
   std::uint32_t StoreName(std::string_view name) {
-    const auto at = reinterpret_cast<std::uintptr_t>(name.data());
-    const auto begin = reinterpret_cast<std::uintptr_t>(source_.data());
-    if (at >= begin && name.size() <= source_.size() && at - begin <= source_.size() - name.size())
-      return sourceOffset_ + static_cast<std::uint32_t>(at - begin);
+    // Below the source, the difference wraps around to a large value.
+    const std::uintptr_t d = reinterpret_cast<std::uintptr_t>(name.data()) - reinterpret_cast<std::uintptr_t>(source_.data());
+    if (d < source_.size()) [[likely]] return sourceOffset_ + static_cast<std::uint32_t>(d);
     return Store(name);
   }
-  void Append(const Record& record) {
-    records_.push_back(record);
-    // Once blocks have been built, the built list keeps up, so that it is never
-    // resized under a reference handed out by operator[].
-    if (!built_.empty() && built_.size() < records_.size()) KeepUp();
+  [[gnu::always_inline]] void Append(const Record& record) {
+    if (records_.size() < records_.capacity() && built_.empty()) [[likely]] records_.push_back(record);
+    else AppendSlow(record);
   }
+  void AppendSlow(const Record& record);
   void KeepUp();
   void AddBuilt(int type, int line, std::string_view name);
   const ScriptBlockPtr* Built(std::size_t index) const;

@@ -560,7 +560,7 @@ class CScriptParser::CScan {
   void EndTag(std::string_view name) {
     CollectAttributes();
     for (const std::string& raw : owner_.rawTags_) {
-      if (raw.size() == name.size() && raw == name) {
+      if (SameName(raw, name)) {
         RawBlock(name);
         return;
       }
