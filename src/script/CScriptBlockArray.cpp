@@ -21,7 +21,7 @@ struct CScriptBlockArray::Pool {
   static constexpr std::size_t kLimit = std::size_t{64} << 20;
 
   std::mutex mutex;
-  std::vector<std::vector<Record>> records;
+  std::vector<Pod<Record>> records;
   std::vector<Bytes> bytes;
   std::size_t idle = 0;
 
@@ -49,19 +49,19 @@ struct CScriptBlockArray::Pool {
   }
 };
 
-CScriptBlockArray::Bytes::Bytes(const Bytes& other) { *this = other; }
-
-CScriptBlockArray::Bytes& CScriptBlockArray::Bytes::operator=(const Bytes& other) {
+template <class T>
+CScriptBlockArray::Pod<T>& CScriptBlockArray::Pod<T>::operator=(const Pod& other) {
   if (this == &other) return *this;
   clear();
   if (other.size_ == 0) return *this;
   reserve(other.size_);
-  std::memcpy(data_.get(), other.data_.get(), other.size_);
+  std::memcpy(data_.get(), other.data_.get(), other.size_ * sizeof(T));
   size_ = other.size_;
   return *this;
 }
 
-CScriptBlockArray::Bytes& CScriptBlockArray::Bytes::operator=(Bytes&& other) noexcept {
+template <class T>
+CScriptBlockArray::Pod<T>& CScriptBlockArray::Pod<T>::operator=(Pod&& other) noexcept {
   if (this != &other) {
     data_ = std::move(other.data_);
     size_ = std::exchange(other.size_, 0);
@@ -70,13 +70,17 @@ CScriptBlockArray::Bytes& CScriptBlockArray::Bytes::operator=(Bytes&& other) noe
   return *this;
 }
 
-void CScriptBlockArray::Bytes::reserve(std::size_t n) {
+template <class T>
+void CScriptBlockArray::Pod<T>::reserve(std::size_t n) {
   if (n <= capacity_) return;
-  auto grown = std::make_unique_for_overwrite<char[]>(n);
-  if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
+  auto grown = std::make_unique_for_overwrite<T[]>(n);
+  if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_ * sizeof(T));
   data_ = std::move(grown);
   capacity_ = n;
 }
+
+template class CScriptBlockArray::Pod<char>;
+template class CScriptBlockArray::Pod<CScriptBlockArray::Record>;
 
 const std::shared_ptr<CScriptBlockArray::Pool>& CScriptBlockArray::SharedPool() {
   // Every array holds the pool, so it outlives the last of them.

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "script/CScriptBlock.h"
@@ -121,35 +122,42 @@ class CScriptBlockArray {
   }
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-  // Growing bytes that are written in place, never filled first.
-  class Bytes {
+  // A growing array of plain values that are written in place, never filled first.
+  template <class T>
+  class Pod {
+    static_assert(std::is_trivially_copyable_v<T>);
+
    public:
-    using value_type = char;
-    Bytes() = default;
-    Bytes(const Bytes& other);
-    Bytes& operator=(const Bytes& other);
-    Bytes(Bytes&& other) noexcept { *this = std::move(other); }
-    Bytes& operator=(Bytes&& other) noexcept;
+    using value_type = T;
+    Pod() = default;
+    Pod(const Pod& other) { *this = other; }
+    Pod& operator=(const Pod& other);
+    Pod(Pod&& other) noexcept { *this = std::move(other); }
+    Pod& operator=(Pod&& other) noexcept;
 
     std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
     std::size_t capacity() const { return capacity_; }
-    const char* data() const { return data_.get(); }
-    char* data() { return data_.get(); }
+    const T* data() const { return data_.get(); }
+    T* data() { return data_.get(); }
+    const T& operator[](std::size_t i) const { return data_[i]; }
     void clear() { size_ = 0; }
     void Truncate(std::size_t n) { size_ = std::min(size_, n); }
     void reserve(std::size_t n);
-    // Room for n more bytes at the end, counted as written.
-    char* Extend(std::size_t n) {
+    // Room for n more values at the end, counted as written.
+    T* Extend(std::size_t n) {
       if (capacity_ - size_ < n) reserve(std::max(size_ + n, 2 * capacity_));
-      char* at = data_.get() + size_;
+      T* at = data_.get() + size_;
       size_ += n;
       return at;
     }
+    void push_back(const T& value) { *Extend(1) = value; }
 
    private:
-    std::unique_ptr<char[]> data_;
+    std::unique_ptr<T[]> data_;
     std::size_t size_ = 0, capacity_ = 0;
   };
+  using Bytes = Pod<char>;
 
   struct Pool;
   static const std::shared_ptr<Pool>& SharedPool();
@@ -174,7 +182,7 @@ class CScriptBlockArray {
     return Store(name);
   }
   [[gnu::always_inline]] void Append(const Record& record) {
-    if (records_.size() < records_.capacity() && built_.empty()) [[likely]] records_.push_back(record);
+    if (records_.size() < records_.capacity() && built_.empty()) [[likely]] *records_.Extend(1) = record;
     else AppendSlow(record);
   }
   void AppendSlow(const Record& record);
@@ -184,7 +192,7 @@ class CScriptBlockArray {
   void Build(std::size_t index) const;
 
   std::shared_ptr<Pool> pool_;
-  std::vector<Record> records_;
+  Pod<Record> records_;
   Bytes bytes_;
   std::string_view source_;         // the attached source
   std::uint32_t sourceOffset_ = 0;  // where its copy starts in bytes_
