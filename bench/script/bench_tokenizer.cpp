@@ -73,10 +73,12 @@ std::size_t ParseAndUnpackAll(const std::string& text) {
   return parser.GetBlocks().size() + attributes;
 }
 
-// The tokenizer alone: hooks that only count, no blocks built.
+// The tokenizer alone: hooks that only count, no blocks built. Attributes come as
+// read, as they do for the engine's parser.
 class CCountingParser : public virelle::CScriptParser {
  public:
   std::size_t count = 0;
+  CCountingParser() { SetAttributesAsRead(true); }
 
  protected:
   bool OnText(std::string_view) override { return ++count, false; }

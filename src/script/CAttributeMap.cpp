@@ -38,14 +38,6 @@ inline bool NameLess(std::string_view a, std::string_view b) {
   return a.size() < b.size();
 }
 
-inline bool NameEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void NormalizeAttributeViews(AttributeViews& views) {
@@ -65,27 +57,21 @@ void NormalizeAttributeViews(AttributeViews& views) {
   }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + 1 < n && NameEqual(views[i + 1].name, views[i].name)) continue;
+    if (i + 1 < n && SameName(views[i + 1].name, views[i].name)) continue;
     views[kept++] = views[i];
   }
   views.resize(kept);
 }
 
-const AttributeView* FindAttributeView(const AttributeViews& views, std::string_view name) {
-  auto it = std::lower_bound(views.begin(), views.end(), name,
-                             [](const AttributeView& v, std::string_view n) { return NameLess(v.name, n); });
-  return it != views.end() && NameEqual(it->name, name) ? &*it : nullptr;
-}
+namespace {
 
-CAttributeMap::~CAttributeMap() = default;
-
-std::size_t CAttributeMap::PackedSize(const AttributeViews& normalized) {
+std::size_t PackedSize(const AttributeViews& normalized) {
   std::size_t bytes = kHeader + 8 * normalized.size();
   for (const AttributeView& v : normalized) bytes += v.name.size() + v.value.size();
   return bytes;
 }
 
-void CAttributeMap::Pack(const AttributeViews& normalized, char* p) {
+void Pack(const AttributeViews& normalized, char* p) {
   WriteU32(p, PackedSize(normalized));
   WriteU32(p + 4, normalized.size());
   char* lengths = p + kHeader;
@@ -101,14 +87,15 @@ void CAttributeMap::Pack(const AttributeViews& normalized, char* p) {
   }
 }
 
-CAttributeMap CAttributeMap::FromPacked(const char* packed) {
-  CAttributeMap map;
-  const std::uint32_t bytes = ReadU32(packed);
-  if (ReadU32(packed + 4) == 0) return map;
-  map.packed_ = std::make_unique_for_overwrite<char[]>(bytes);
-  std::memcpy(map.packed_.get(), packed, bytes);
-  return map;
+}  // namespace
+
+const AttributeView* FindAttributeView(const AttributeViews& views, std::string_view name) {
+  auto it = std::lower_bound(views.begin(), views.end(), name,
+                             [](const AttributeView& v, std::string_view n) { return NameLess(v.name, n); });
+  return it != views.end() && SameName(it->name, name) ? &*it : nullptr;
 }
+
+CAttributeMap::~CAttributeMap() = default;
 
 CAttributeMap::CAttributeMap(const AttributeViews& normalized) {
   if (normalized.empty()) return;

@@ -27,6 +27,16 @@ struct AttributeView {
 };
 using AttributeViews = std::vector<AttributeView>;
 
+// Equality of short names (tag and attribute names): a loop kept inline, where
+// comparing views calls memcmp.
+inline bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // Sorts by name; of equal names the last one stays (a later attribute replaces).
 void NormalizeAttributeViews(AttributeViews& views);
 // The attribute `name` of a normalized list, or null.
@@ -51,11 +61,6 @@ class CAttributeMap {
   CAttributeMap& operator=(CAttributeMap&&) noexcept = default;
   // Packs a normalized list.
   explicit CAttributeMap(const AttributeViews& normalized);
-  // The packed form of a normalized list: PackedSize bytes written by Pack, read
-  // back by FromPacked (which copies them).
-  static std::size_t PackedSize(const AttributeViews& normalized);
-  static void Pack(const AttributeViews& normalized, char* out);
-  static CAttributeMap FromPacked(const char* packed);
   // Like a map built from the list: of equal names the first one stays.
   CAttributeMap(std::initializer_list<value_type> items);
   CAttributeMap(const StdMap& map);  // NOLINT: implicit, so map-based callers convert

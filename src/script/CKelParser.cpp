@@ -1,9 +1,11 @@
 #include "script/CKelParser.h"
 
 #include <algorithm>
-#include <bitset>
+#include <array>
+#include <initializer_list>
+#include <iterator>
+#include <span>
 #include <cstdint>
-#include <unordered_map>
 
 #include "encoding/LocalText.h"
 #include "file/CPackFile.h"
@@ -13,75 +15,96 @@
 namespace virelle {
 namespace {
 
-// Keyed by string literals. For a quick miss, every (name length, first byte) that
-// occurs in the table is marked: most tags of a script require nothing.
-struct RequiredLookup {
-  std::unordered_map<std::string_view, std::vector<std::string>> byName;
-  std::bitset<32 * 256> shapes;
-
-  static std::size_t Shape(std::string_view name) {
-    return (name.size() & 31) * 256 + static_cast<std::uint8_t>(name[0]);
-  }
-  const std::vector<std::string>* Find(std::string_view name) const {
-    if (name.empty() || name.size() >= 32 || !shapes.test(Shape(name))) return nullptr;
-    auto it = byName.find(name);
-    return it == byName.end() ? nullptr : &it->second;
-  }
+// The attributes each tag must carry.
+struct RequiredEntry {
+  std::string_view name;
+  std::array<std::string_view, 8> attributes{};
+  std::size_t count = 0;
 };
 
-const RequiredLookup& Required() {
-  static const RequiredLookup lookup = [] {
-    RequiredLookup l;
-    l.byName = {
-        {"&linetag", {"allow"}},
-        {"&autoinsert", {"target"}},
-        {"calllua", {"function"}},
-        {"debug", {"mode"}},
-        {"caption", {"data"}},
-        {"direction", {"dir"}},
-        {"openbrowser", {"url"}},
-        {"autosave", {"allow"}},
-        {"rclick", {"allow"}},
-        {"save", {"file"}},
-        {"load", {"file"}},
-        {"slider", {"x", "y", "background_path", "controller_path", "var_min", "var_max", "var_name", "id"}},
-        {"uidel", {"id"}},
-        {"scetween", {"mode", "type"}},
-        {"ruby", {"text"}},
-        {"automode", {"allow"}},
-        {"skip", {"allow"}},
-        {"hide", {"allow"}},
-        {"exec", {"command"}},
-        {"lyc", {"id", "file"}},
-        {"lydel", {"id"}},
-        {"lyprop", {"id"}},
-        {"lytween", {"id", "from", "to", "msec", "param"}},
-        {"lytweendel", {"id"}},
-        {"anime", {"id", "mode"}},
-        {"animedel", {"id"}},
-        {"trans", {"type"}},
-        {"splay", {"file"}},
-        {"sfadein", {"file", "time"}},
-        {"sfadeout", {"time"}},
-        {"sxfade", {"file", "time"}},
-        {"seplay", {"id", "file"}},
-        {"sefadein", {"id", "file", "time"}},
-        {"sefadeout", {"id", "time"}},
-        {"sestop", {"id"}},
-        {"video", {"file"}},
-        {"var", {"name"}},
-        {"if", {"estimate"}},
-        {"loop", {"estimate"}},
-        {"macroadd", {"file"}},
-    };
-    for (const char* event : {"setonclick", "delonclick", "setonrollover", "delonrollover", "setonrollout",
-                              "delonrollout"}) {
-      l.byName.emplace(event, std::vector<std::string>{"id"});
-    }
-    for (const auto& entry : l.byName) l.shapes.set(RequiredLookup::Shape(entry.first));
-    return l;
-  }();
-  return lookup;
+constexpr RequiredEntry Required(std::string_view name, std::initializer_list<std::string_view> attributes) {
+  RequiredEntry entry{name};
+  for (std::string_view attribute : attributes) entry.attributes[entry.count++] = attribute;
+  return entry;
+}
+
+constexpr RequiredEntry kRequired[] = {
+    Required("&linetag", {"allow"}),
+    Required("&autoinsert", {"target"}),
+    Required("calllua", {"function"}),
+    Required("debug", {"mode"}),
+    Required("caption", {"data"}),
+    Required("direction", {"dir"}),
+    Required("openbrowser", {"url"}),
+    Required("autosave", {"allow"}),
+    Required("rclick", {"allow"}),
+    Required("save", {"file"}),
+    Required("load", {"file"}),
+    Required("slider", {"x", "y", "background_path", "controller_path", "var_min", "var_max", "var_name", "id"}),
+    Required("uidel", {"id"}),
+    Required("scetween", {"mode", "type"}),
+    Required("ruby", {"text"}),
+    Required("automode", {"allow"}),
+    Required("skip", {"allow"}),
+    Required("hide", {"allow"}),
+    Required("exec", {"command"}),
+    Required("lyc", {"id", "file"}),
+    Required("lydel", {"id"}),
+    Required("lyprop", {"id"}),
+    Required("lytween", {"id", "from", "to", "msec", "param"}),
+    Required("lytweendel", {"id"}),
+    Required("anime", {"id", "mode"}),
+    Required("animedel", {"id"}),
+    Required("trans", {"type"}),
+    Required("splay", {"file"}),
+    Required("sfadein", {"file", "time"}),
+    Required("sfadeout", {"time"}),
+    Required("sxfade", {"file", "time"}),
+    Required("seplay", {"id", "file"}),
+    Required("sefadein", {"id", "file", "time"}),
+    Required("sefadeout", {"id", "time"}),
+    Required("sestop", {"id"}),
+    Required("video", {"file"}),
+    Required("var", {"name"}),
+    Required("if", {"estimate"}),
+    Required("loop", {"estimate"}),
+    Required("macroadd", {"file"}),
+    Required("setonclick", {"id"}),
+    Required("delonclick", {"id"}),
+    Required("setonrollover", {"id"}),
+    Required("delonrollover", {"id"}),
+    Required("setonrollout", {"id"}),
+    Required("delonrollout", {"id"}),
+};
+
+// An open-addressed table of the entries, built at compile time: a miss (most tags
+// of a script require nothing) is usually one look at an empty slot.
+constexpr std::size_t kRequiredSlots = 256;  // a power of two, well above the entries
+
+constexpr std::size_t RequiredSlot(std::string_view name) {
+  return (name.size() * 37 + static_cast<std::uint8_t>(name.front()) * 11 + static_cast<std::uint8_t>(name.back())) &
+         (kRequiredSlots - 1);
+}
+
+// Entry index plus one; zero for an empty slot.
+constexpr std::array<std::uint8_t, kRequiredSlots> kRequiredTable = [] {
+  std::array<std::uint8_t, kRequiredSlots> slots{};
+  for (std::size_t i = 0; i < std::size(kRequired); ++i) {
+    std::size_t s = RequiredSlot(kRequired[i].name);
+    while (slots[s] != 0) s = (s + 1) & (kRequiredSlots - 1);
+    slots[s] = static_cast<std::uint8_t>(i + 1);
+  }
+  return slots;
+}();
+static_assert(std::size(kRequired) < 255);
+
+std::span<const std::string_view> FindRequired(std::string_view name) {
+  if (name.empty()) return {};
+  for (std::size_t s = RequiredSlot(name); kRequiredTable[s] != 0; s = (s + 1) & (kRequiredSlots - 1)) {
+    const RequiredEntry& entry = kRequired[kRequiredTable[s] - 1];
+    if (SameName(entry.name, name)) return {entry.attributes.data(), entry.count};
+  }
+  return {};
 }
 
 }  // namespace
@@ -92,13 +115,11 @@ CKelParser::CKelParser(const CFileFactory& files) : CKelParser(LoadTagSettings(f
 
 CKelParser::CKelParser(std::shared_ptr<const CIni> tagSettings) : tagSettings_(std::move(tagSettings)) {
   AddRawTag("lua");
+  // Attributes are sorted when a block is built (most never are), not while parsing.
+  SetAttributesAsRead(true);
 }
 
 CKelParser::~CKelParser() = default;
-
-const std::vector<std::string>* CKelParser::RequiredAttributes(std::string_view name) {
-  return Required().Find(name);
-}
 
 bool CKelParser::Parse(std::string_view text) {
   Reserve(text.size());
@@ -111,8 +132,8 @@ bool CKelParser::Parse(std::string_view text) {
 
 void CKelParser::Reserve(std::size_t bytes) {
   // Typical scenarios hold one block per 30 to 40 bytes. The blocks keep the script
-  // itself, and the packed attributes come to about a fifth of it.
-  if (blocks_.empty()) blocks_.reserve(bytes / 32, bytes + bytes / 4);
+  // itself, and the attribute lists come to about two fifths of it.
+  if (blocks_.empty()) blocks_.reserve(bytes / 32, bytes + bytes / 2);
 }
 
 void CKelParser::Append(int type, std::string_view name) { blocks_.Add(type, GetLine(), name); }
@@ -137,29 +158,37 @@ bool CKelParser::OnError(std::string_view message) {
 }
 
 bool CKelParser::OnTag(std::string_view name, const AttributeViews& attributes) {
-  if (const std::vector<std::string>* required = RequiredAttributes(name)) {
-    // A tag carries a handful of attributes: a scan beats a binary search.
-    auto has = [&attributes](std::string_view wanted) {
-      for (const AttributeView& a : attributes)
-        if (a.name.size() == wanted.size() && a.name == wanted) return true;
-      return false;
-    };
-    for (const std::string& attribute : *required) {
-      if (!has(attribute)) {
-        namespace msg = script_messages;
-        const int charset = GetCharset();
-        std::string message = LocalText(msg::kMissingRequiredHead, charset);
-        message += name;
-        message += LocalText(msg::kMissingRequiredMiddle, charset);
-        message += attribute;
-        message += LocalText(msg::kMissingRequiredTail, charset);
-        Append(CScriptBlock::TYPE_ERROR, message);
-        return false;
+  // A tag carries a handful of attributes, in reading order: a scan, which starts
+  // after the last one found, as tags tend to be written with their required
+  // attributes in the same order.
+  std::size_t next = 0;
+  auto has = [&attributes, &next](std::string_view wanted) {
+    const std::size_t n = attributes.size();
+    for (std::size_t k = 0, i = next; k < n; ++k, i = i + 1 == n ? 0 : i + 1) {
+      if (SameName(attributes[i].name, wanted)) {
+        next = i + 1 == n ? 0 : i + 1;
+        return true;
       }
+    }
+    return false;
+  };
+  for (std::string_view attribute : FindRequired(name)) {
+    if (!has(attribute)) {
+      namespace msg = script_messages;
+      const int charset = GetCharset();
+      std::string message = LocalText(msg::kMissingRequiredHead, charset);
+      message += name;
+      message += LocalText(msg::kMissingRequiredMiddle, charset);
+      message += attribute;
+      message += LocalText(msg::kMissingRequiredTail, charset);
+      Append(CScriptBlock::TYPE_ERROR, message);
+      return false;
     }
   }
   if (!name.empty() && name[0] == '&') {
-    ApplyDirective(name, attributes);
+    AttributeViews sorted = attributes;
+    NormalizeAttributeViews(sorted);
+    ApplyDirective(name, sorted);
     return false;
   }
   blocks_.Add(CScriptBlock::TYPE_TAG, GetLine(), name, attributes);

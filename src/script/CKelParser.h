@@ -36,8 +36,6 @@ class CKelParser : public CScriptParser {
     return taken;
   }
 
-  // The attributes tag `name` must carry, or null when it requires none.
-  static const std::vector<std::string>* RequiredAttributes(std::string_view name);
   // Reads the tag settings document "tag.ini" through `files`; null when absent.
   static std::shared_ptr<const CIni> LoadTagSettings(const CFileFactory& files);
   static std::shared_ptr<const CIni> LoadTagSettings();

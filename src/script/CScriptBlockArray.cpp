@@ -21,7 +21,7 @@ struct CScriptBlockArray::Pool {
   static constexpr std::size_t kLimit = std::size_t{64} << 20;
 
   std::mutex mutex;
-  std::vector<std::vector<Record>> records;
+  std::vector<Pod<Record>> records;
   std::vector<Bytes> bytes;
   std::size_t idle = 0;
 
@@ -49,19 +49,19 @@ struct CScriptBlockArray::Pool {
   }
 };
 
-CScriptBlockArray::Bytes::Bytes(const Bytes& other) { *this = other; }
-
-CScriptBlockArray::Bytes& CScriptBlockArray::Bytes::operator=(const Bytes& other) {
+template <class T>
+CScriptBlockArray::Pod<T>& CScriptBlockArray::Pod<T>::operator=(const Pod& other) {
   if (this == &other) return *this;
   clear();
   if (other.size_ == 0) return *this;
   reserve(other.size_);
-  std::memcpy(data_.get(), other.data_.get(), other.size_);
+  std::memcpy(data_.get(), other.data_.get(), other.size_ * sizeof(T));
   size_ = other.size_;
   return *this;
 }
 
-CScriptBlockArray::Bytes& CScriptBlockArray::Bytes::operator=(Bytes&& other) noexcept {
+template <class T>
+CScriptBlockArray::Pod<T>& CScriptBlockArray::Pod<T>::operator=(Pod&& other) noexcept {
   if (this != &other) {
     data_ = std::move(other.data_);
     size_ = std::exchange(other.size_, 0);
@@ -70,13 +70,17 @@ CScriptBlockArray::Bytes& CScriptBlockArray::Bytes::operator=(Bytes&& other) noe
   return *this;
 }
 
-void CScriptBlockArray::Bytes::reserve(std::size_t n) {
+template <class T>
+void CScriptBlockArray::Pod<T>::reserve(std::size_t n) {
   if (n <= capacity_) return;
-  auto grown = std::make_unique_for_overwrite<char[]>(n);
-  if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
+  auto grown = std::make_unique_for_overwrite<T[]>(n);
+  if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_ * sizeof(T));
   data_ = std::move(grown);
   capacity_ = n;
 }
+
+template class CScriptBlockArray::Pod<char>;
+template class CScriptBlockArray::Pod<CScriptBlockArray::Record>;
 
 const std::shared_ptr<CScriptBlockArray::Pool>& CScriptBlockArray::SharedPool() {
   // Every array holds the pool, so it outlives the last of them.
@@ -150,6 +154,13 @@ void CScriptBlockArray::AttachSource(std::string_view source) {
   sourceOffset_ = offset;
 }
 
+void CScriptBlockArray::AppendSlow(const Record& record) {
+  records_.push_back(record);
+  // Once blocks have been built, the built list keeps up, so that it is never
+  // resized under a reference handed out by operator[].
+  if (!built_.empty() && built_.size() < records_.size()) KeepUp();
+}
+
 void CScriptBlockArray::KeepUp() {
   built_.resize(records_.capacity());
   chunks_.resize(records_.capacity() / kChunk + 1);
@@ -164,15 +175,80 @@ void CScriptBlockArray::Add(int type, int line, std::string_view name, const Att
     Add(type, line, name);
     return;
   }
-  const std::size_t packed = CAttributeMap::PackedSize(attributes);
-  if (bytes_.size() + name.size() + packed >= kNone || !Fits(type, line)) {
-    push_back(std::make_shared<CScriptBlock>(type, line, std::string(name), CAttributeMap(attributes)));
+  // Mostly every text is a view of the attached source: the list is then written in
+  // one go. Below the source, a difference wraps around to a large value.
+  const auto begin = reinterpret_cast<std::uintptr_t>(source_.data());
+  const std::size_t size = source_.size();
+  auto place = [begin](std::string_view text) { return reinterpret_cast<std::uintptr_t>(text.data()) - begin; };
+  bool inSource = place(name) < size;
+  for (const AttributeView& a : attributes) inSource &= (place(a.name) < size) & (place(a.value) < size);
+  const std::size_t listSize = kListHeader + kListEntry * attributes.size();
+  if (!inSource || !Fits(type, line) || listSize >= kNone - bytes_.size()) {
+    AddCopying(type, line, name, attributes);
     return;
   }
-  const std::uint32_t offset = StoreName(name);
-  const auto at = static_cast<std::uint32_t>(bytes_.size());
-  CAttributeMap::Pack(attributes, bytes_.Extend(packed));
-  Append({offset, static_cast<std::uint32_t>(name.size()), at, LineAndType(line, type)});
+  const auto list = static_cast<std::uint32_t>(bytes_.size());
+  char* out = bytes_.Extend(listSize);
+  const auto count = static_cast<std::uint32_t>(attributes.size());
+  std::memcpy(out, &count, sizeof count);
+  out += kListHeader;
+  for (const AttributeView& a : attributes) {
+    const std::uint32_t entry[4] = {sourceOffset_ + static_cast<std::uint32_t>(place(a.name)),
+                                    static_cast<std::uint32_t>(a.name.size()),
+                                    sourceOffset_ + static_cast<std::uint32_t>(place(a.value)),
+                                    static_cast<std::uint32_t>(a.value.size())};
+    std::memcpy(out, entry, sizeof entry);
+    out += kListEntry;
+  }
+  Append({sourceOffset_ + static_cast<std::uint32_t>(place(name)), static_cast<std::uint32_t>(name.size()), list,
+          LineAndType(line, type)});
+}
+
+void CScriptBlockArray::AddCopying(int type, int line, std::string_view name, const AttributeViews& attributes) {
+  const std::uint32_t offset = Fits(type, line) ? StoreName(name) : kNone;
+  const auto list = static_cast<std::uint32_t>(bytes_.size());
+  const std::size_t listSize = kListHeader + kListEntry * attributes.size();
+  if (offset != kNone && listSize < kNone - bytes_.size()) {
+    // Texts outside the attached source are copied after the list, so the list is
+    // written through offsets: a copy may move the buffer.
+    bytes_.Extend(listSize);
+    const auto count = static_cast<std::uint32_t>(attributes.size());
+    std::memcpy(bytes_.data() + list, &count, sizeof count);
+    std::size_t at = list + kListHeader;
+    bool stored = true;
+    for (const AttributeView& a : attributes) {
+      const std::uint32_t entry[4] = {StoreName(a.name), static_cast<std::uint32_t>(a.name.size()),
+                                      StoreName(a.value), static_cast<std::uint32_t>(a.value.size())};
+      stored = stored && entry[0] != kNone && entry[2] != kNone;
+      std::memcpy(bytes_.data() + at, entry, sizeof entry);
+      at += kListEntry;
+    }
+    if (stored) {
+      Append({offset, static_cast<std::uint32_t>(name.size()), list, LineAndType(line, type)});
+      return;
+    }
+  }
+  // Beyond what offsets reach (or a line a record cannot hold): kept built.
+  bytes_.Truncate(list);
+  AttributeViews sorted = attributes;
+  NormalizeAttributeViews(sorted);
+  push_back(std::make_shared<CScriptBlock>(type, line, std::string(name), CAttributeMap(sorted)));
+}
+
+AttributeViews CScriptBlockArray::ReadAttributes(std::uint32_t at) const {
+  const char* p = bytes_.data() + at;
+  std::uint32_t count = 0;
+  std::memcpy(&count, p, sizeof count);
+  AttributeViews views(count);
+  p += kListHeader;
+  for (AttributeView& view : views) {
+    std::uint32_t entry[4];
+    std::memcpy(entry, p, sizeof entry);
+    p += kListEntry;
+    view = {std::string_view(bytes_.data() + entry[0], entry[1]), std::string_view(bytes_.data() + entry[2], entry[3])};
+  }
+  NormalizeAttributeViews(views);
+  return views;
 }
 
 void CScriptBlockArray::push_back(ScriptBlockPtr block) {
@@ -195,7 +271,7 @@ void CScriptBlockArray::Build(std::size_t index) const {
   block.type = record.Type();
   block.line = record.Line();
   block.name.assign(bytes_.data() + record.name, record.nameSize);
-  if (record.attributes != kNone) block.attributes = CAttributeMap::FromPacked(bytes_.data() + record.attributes);
+  if (record.attributes != kNone) block.attributes = CAttributeMap(ReadAttributes(record.attributes));
   built_[index] = ScriptBlockPtr(chunk, &block);
 }
 

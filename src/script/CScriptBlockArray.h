@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "script/CScriptBlock.h"
@@ -91,7 +92,8 @@ class CScriptBlockArray {
   void AttachSource(std::string_view source);
   void DetachSource() { source_ = {}; }
 
-  // Appends a block; `attributes` sorted by name, each name once.
+  // Appends a block. `attributes` may come in any order and repeat a name (the last
+  // one counts): they are sorted when the block is built.
   void Add(int type, int line, std::string_view name, const AttributeViews& attributes);
   void Add(int type, int line, std::string_view name) {
     const std::uint32_t offset = Fits(type, line) ? StoreName(name) : kNone;
@@ -107,7 +109,7 @@ class CScriptBlockArray {
   struct Record {
     std::uint32_t name;        // offset of the name in bytes_
     std::uint32_t nameSize;
-    std::uint32_t attributes;  // offset of the packed attributes in bytes_, or kNone
+    std::uint32_t attributes;  // offset of the attribute list in bytes_, or kNone
     std::uint32_t lineAndType; // line << 2 | type
 
     int Line() const { return static_cast<int>(lineAndType >> 2); }
@@ -120,62 +122,77 @@ class CScriptBlockArray {
   }
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-  // Growing bytes that are written in place, never filled first.
-  class Bytes {
+  // A growing array of plain values that are written in place, never filled first.
+  template <class T>
+  class Pod {
+    static_assert(std::is_trivially_copyable_v<T>);
+
    public:
-    using value_type = char;
-    Bytes() = default;
-    Bytes(const Bytes& other);
-    Bytes& operator=(const Bytes& other);
-    Bytes(Bytes&& other) noexcept { *this = std::move(other); }
-    Bytes& operator=(Bytes&& other) noexcept;
+    using value_type = T;
+    Pod() = default;
+    Pod(const Pod& other) { *this = other; }
+    Pod& operator=(const Pod& other);
+    Pod(Pod&& other) noexcept { *this = std::move(other); }
+    Pod& operator=(Pod&& other) noexcept;
 
     std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
     std::size_t capacity() const { return capacity_; }
-    const char* data() const { return data_.get(); }
+    const T* data() const { return data_.get(); }
+    T* data() { return data_.get(); }
+    const T& operator[](std::size_t i) const { return data_[i]; }
     void clear() { size_ = 0; }
+    void Truncate(std::size_t n) { size_ = std::min(size_, n); }
     void reserve(std::size_t n);
-    // Room for n more bytes at the end, counted as written.
-    char* Extend(std::size_t n) {
+    // Room for n more values at the end, counted as written.
+    T* Extend(std::size_t n) {
       if (capacity_ - size_ < n) reserve(std::max(size_ + n, 2 * capacity_));
-      char* at = data_.get() + size_;
+      T* at = data_.get() + size_;
       size_ += n;
       return at;
     }
+    void push_back(const T& value) { *Extend(1) = value; }
 
    private:
-    std::unique_ptr<char[]> data_;
+    std::unique_ptr<T[]> data_;
     std::size_t size_ = 0, capacity_ = 0;
   };
+  using Bytes = Pod<char>;
 
   struct Pool;
   static const std::shared_ptr<Pool>& SharedPool();
   // Hands large storage back to the pool.
   void Recycle();
 
+  // An attribute list in bytes_: a u32 count, then for each attribute as written the
+  // offset and size of its name and of its value in bytes_ (four u32).
+  static constexpr std::size_t kListHeader = 4;
+  static constexpr std::size_t kListEntry = 16;
+  AttributeViews ReadAttributes(std::uint32_t at) const;
+  // Add for attributes not all inside the attached source.
+  [[gnu::noinline]] void AddCopying(int type, int line, std::string_view name, const AttributeViews& attributes);
+
   std::uint32_t Store(std::string_view bytes);
   // Where `name` is kept: its place in the attached source, or a copy. Compared as
   // addresses: a view lies either inside the source or wholly outside it.
   std::uint32_t StoreName(std::string_view name) {
-    const auto at = reinterpret_cast<std::uintptr_t>(name.data());
-    const auto begin = reinterpret_cast<std::uintptr_t>(source_.data());
-    if (at >= begin && name.size() <= source_.size() && at - begin <= source_.size() - name.size())
-      return sourceOffset_ + static_cast<std::uint32_t>(at - begin);
+    // Below the source, the difference wraps around to a large value.
+    const std::uintptr_t d = reinterpret_cast<std::uintptr_t>(name.data()) - reinterpret_cast<std::uintptr_t>(source_.data());
+    if (d < source_.size()) [[likely]] return sourceOffset_ + static_cast<std::uint32_t>(d);
     return Store(name);
   }
-  void Append(const Record& record) {
-    records_.push_back(record);
-    // Once blocks have been built, the built list keeps up, so that it is never
-    // resized under a reference handed out by operator[].
-    if (!built_.empty() && built_.size() < records_.size()) KeepUp();
+  [[gnu::always_inline]] void Append(const Record& record) {
+    if (records_.size() < records_.capacity() && built_.empty()) [[likely]] *records_.Extend(1) = record;
+    else AppendSlow(record);
   }
+  void AppendSlow(const Record& record);
   void KeepUp();
   void AddBuilt(int type, int line, std::string_view name);
   const ScriptBlockPtr* Built(std::size_t index) const;
   void Build(std::size_t index) const;
 
   std::shared_ptr<Pool> pool_;
-  std::vector<Record> records_;
+  Pod<Record> records_;
   Bytes bytes_;
   std::string_view source_;         // the attached source
   std::uint32_t sourceOffset_ = 0;  // where its copy starts in bytes_

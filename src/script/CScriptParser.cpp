@@ -692,18 +692,19 @@ class CScriptParser::CScan {
     }
   }
 
-  // The attributes read, as views sorted by name (a later one of a name replaces).
+  // The attributes read, as views sorted by name (a later one of a name replaces)
+  // unless the owner takes them as read.
   void CollectAttributes() {
     AttributeViews& views = s_.attributes;
     for (const Scratch::CookedAttribute& a : s_.cookedAttributes)
       views[a.index] = {View(a.name, s_.cooked), View(a.value, s_.cooked)};
-    NormalizeAttributeViews(views);
+    if (!owner_.attributesAsRead_) NormalizeAttributeViews(views);
   }
 
   void EndTag(std::string_view name) {
     CollectAttributes();
     for (const std::string& raw : owner_.rawTags_) {
-      if (raw.size() == name.size() && raw == name) {
+      if (SameName(raw, name)) {
         RawBlock(name);
         return;
       }
@@ -719,6 +720,7 @@ class CScriptParser::CScan {
     std::string& script = s_.script;
     script.clear();
     bool cooking = false;
+    if (owner_.attributesAsRead_) NormalizeAttributeViews(s_.attributes);
     const AttributeView* existing = FindAttributeView(s_.attributes, "script");
     if (existing != nullptr && !existing->value.empty()) {
       script.assign(existing->value);

@@ -51,7 +51,8 @@ class CScriptParser {
   // Hooks, in the order the tokenizer's owner overrides them. Their results are ignored.
   // Texts, names and lists passed to them are the tokenizer's scratch buffers, valid
   // only during the call; a hook may move from `arguments`. A tag's attributes come
-  // sorted by name, each name once (a later attribute replaced an earlier one).
+  // sorted by name, each name once (a later attribute replaced an earlier one),
+  // unless the derived parser asked for them as read (SetAttributesAsRead).
   virtual bool OnLineHead(std::size_t offset) { (void)offset; return false; }
   virtual bool OnText(std::string_view text) { (void)text; return false; }
   // `offset`: where the line feed that ends the text line stands.
@@ -72,6 +73,11 @@ class CScriptParser {
   // insertion text that itself holds a text line cannot recurse without end.
   void ParseInPlace(std::string_view text);
   bool IsNested() const { return depth_ > 1; }
+
+  // With `asRead`, OnTag gets a tag's attributes in the order they were written,
+  // a name as often as it was written (the last one counts), for a parser that sorts
+  // them later or never; a raw tag's attributes still come sorted.
+  void SetAttributesAsRead(bool asRead) { attributesAsRead_ = asRead; }
 
  private:
   class CScan;
@@ -111,6 +117,7 @@ class CScriptParser {
   int charset_ = CHARSET_SJIS;
   bool lineTagsAllowed_ = true;
   char lineTagPrefix_ = 0;
+  bool attributesAsRead_ = false;
   int depth_ = 0;
   std::vector<std::string> rawTags_;
   std::vector<std::string> generalCommands_;

@@ -10,7 +10,8 @@ namespace {
 
 TEST(ScriptBlockArray, BlocksAreBuiltOnceOnFirstUseWithEveryField) {
   CScriptBlockArray blocks;
-  AttributeViews attributes = {{"file", "bg.png"}, {"id", "1"}, {"x", ""}};
+  // As a parser reads them: unsorted, a name repeated (the last one counts).
+  AttributeViews attributes = {{"id", "0"}, {"x", ""}, {"file", "bg.png"}, {"id", "1"}};
   blocks.Add(CScriptBlock::TYPE_LABEL, 3, "start");
   blocks.Add(CScriptBlock::TYPE_TAG, 4, "lyc", attributes);
   blocks.Add(CScriptBlock::TYPE_TEXT, 5, std::string(100, 'a'));
