@@ -124,7 +124,6 @@ class CScriptParser::CScan {
     }
   }
 
-
  private:
   bool Insertions() const { return owner_.depth_ == 1; }
   char Next() const { return p_ + 1 < end_ ? p_[1] : '\0'; }
