@@ -79,15 +79,6 @@ const CharsetTables& TablesOf(int charset) {
   }
 }
 
-}  // namespace
-
-CCharWalk::CCharWalk(int charset, const char* end) : CCharWalk(TablesOf(charset), end) {}
-
-}  // namespace virelle::script_scan
-
-namespace virelle::script_scan {
-namespace {
-
 int DetectVectorLevel() {
 #if defined(VIRELLE_SCAN_X86)
   __builtin_cpu_init();
@@ -100,9 +91,9 @@ const int kMachineLevel = DetectVectorLevel();
 
 }  // namespace
 
-int gVectorLevel = kMachineLevel;
+CCharWalk::CCharWalk(int charset, const char* end) : CCharWalk(TablesOf(charset), end) {}
 
-int MachineVectorLevel() { return kMachineLevel; }
+int gVectorLevel = kMachineLevel;
 
 void SetVectorLevel(int level) { gVectorLevel = level < kMachineLevel ? level : kMachineLevel; }
 

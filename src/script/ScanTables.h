@@ -6,7 +6,8 @@
 // and, where escapes apply, the backslash. CSpecialCursor finds them 64 bytes at a
 // time and, in character sets whose leads always take one more byte, drops the ones
 // that are trailing bytes of a multibyte character; in other sets CCharWalk settles
-// each byte found. FirstStop and CTagWindow serve the short runs of tags.
+// each byte found. FirstStop and CTagWindow serve the short runs of tags, and
+// PlainTagMasks whole tags written the plain way.
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -330,7 +331,12 @@ class CCharWalk {
 
   template <class Tables>
   CCharWalk(const Tables& t, const char* end)
-      : further_(t.further), lead_(t.lead), start_(t.start), end_(end), kind_(static_cast<EKind>(t.kind)), ranges_(t.ranges),
+      : further_(t.further),
+        lead_(t.lead),
+        start_(t.start),
+        end_(end),
+        kind_(static_cast<EKind>(t.kind)),
+        ranges_(t.ranges),
         settled_(t.settled) {}
 
   const ByteTable& further_;

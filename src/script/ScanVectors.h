@@ -33,7 +33,6 @@ extern int gVectorLevel;
 // Lowers (or restores, up to what the machine has) the level in use, so that the
 // narrower paths can be checked against the wider ones on one machine.
 void SetVectorLevel(int level);
-int MachineVectorLevel();
 
 // A run's bytes: its special bytes (delimiters, CR, LF and, with escapes, the
 // backslash), the CR and LF among them, and the lead bytes of `LeadRanges`.
@@ -109,8 +108,10 @@ __attribute__((target("avx2"))) BlockMask ScanBlock256(const char* p, const Lead
     if (leads.paired && _mm256_movemask_epi8(v) != 0) {
       const __m256i t0 = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(leads.low[0])));
       const __m256i t1 = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(leads.low[1])));
-      const __m256i in0 = _mm256_cmpeq_epi8(_mm256_min_epu8(t0, _mm256_set1_epi8(static_cast<char>(leads.span[0]))), t0);
-      const __m256i in1 = _mm256_cmpeq_epi8(_mm256_min_epu8(t1, _mm256_set1_epi8(static_cast<char>(leads.span[1]))), t1);
+      const __m256i span0 = _mm256_set1_epi8(static_cast<char>(leads.span[0]));
+      const __m256i span1 = _mm256_set1_epi8(static_cast<char>(leads.span[1]));
+      const __m256i in0 = _mm256_cmpeq_epi8(_mm256_min_epu8(t0, span0), t0);
+      const __m256i in1 = _mm256_cmpeq_epi8(_mm256_min_epu8(t1, span1), t1);
       m.leads |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(in0, in1)))} << shift;
     }
   }
