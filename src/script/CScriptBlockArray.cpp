@@ -200,8 +200,8 @@ void CScriptBlockArray::Add(int type, int line, std::string_view name, const Att
     std::memcpy(out, entry, sizeof entry);
     out += kListEntry;
   }
-  Append({sourceOffset_ + static_cast<std::uint32_t>(place(name)), static_cast<std::uint32_t>(name.size()), list,
-          LineAndType(line, type)});
+  Append(sourceOffset_ + static_cast<std::uint32_t>(place(name)), static_cast<std::uint32_t>(name.size()), list,
+         LineAndType(line, type));
 }
 
 void CScriptBlockArray::AddCopying(int type, int line, std::string_view name, const AttributeViews& attributes) {
@@ -224,7 +224,7 @@ void CScriptBlockArray::AddCopying(int type, int line, std::string_view name, co
       at += kListEntry;
     }
     if (stored) {
-      Append({offset, static_cast<std::uint32_t>(name.size()), list, LineAndType(line, type)});
+      Append(offset, static_cast<std::uint32_t>(name.size()), list, LineAndType(line, type));
       return;
     }
   }

@@ -98,7 +98,7 @@ class CScriptBlockArray {
   void Add(int type, int line, std::string_view name) {
     const std::uint32_t offset = Fits(type, line) ? StoreName(name) : kNone;
     if (offset == kNone) AddBuilt(type, line, name);
-    else Append({offset, static_cast<std::uint32_t>(name.size()), kNone, LineAndType(line, type)});
+    else Append(offset, static_cast<std::uint32_t>(name.size()), kNone, LineAndType(line, type));
   }
   void push_back(ScriptBlockPtr block);
 
@@ -181,9 +181,19 @@ class CScriptBlockArray {
     if (d < source_.size()) [[likely]] return sourceOffset_ + static_cast<std::uint32_t>(d);
     return Store(name);
   }
-  [[gnu::always_inline]] void Append(const Record& record) {
-    if (records_.size() < records_.capacity() && built_.empty()) [[likely]] *records_.Extend(1) = record;
-    else AppendSlow(record);
+  [[gnu::always_inline]] void Append(std::uint32_t name, std::uint32_t nameSize, std::uint32_t attributes,
+                                     std::uint32_t lineAndType) {
+    if (records_.size() < records_.capacity() && built_.empty()) [[likely]] {
+      // Field by field: a record put together on the stack and copied whole is read
+      // back with one wide load from four narrow stores, which stalls every append.
+      Record* record = records_.Extend(1);
+      record->name = name;
+      record->nameSize = nameSize;
+      record->attributes = attributes;
+      record->lineAndType = lineAndType;
+    } else {
+      AppendSlow({name, nameSize, attributes, lineAndType});
+    }
   }
   void AppendSlow(const Record& record);
   void KeepUp();
