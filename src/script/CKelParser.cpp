@@ -117,6 +117,7 @@ CKelParser::CKelParser(std::shared_ptr<const CIni> tagSettings) : tagSettings_(s
   AddRawTag("lua");
   // Attributes are sorted when a block is built (most never are), not while parsing.
   SetAttributesAsRead(true);
+  SetLineHooks(false);  // until a directive sets an insertion text
 }
 
 CKelParser::~CKelParser() = default;
@@ -214,6 +215,7 @@ void CKelParser::ApplyDirective(std::string_view name, const AttributeViews& att
     if (target == "blankline") blankLineText_ = std::move(text);
     else if (target == "linehead") lineHeadText_ = std::move(text);
     else if (target == "lineend") lineEndText_ = std::move(text);
+    SetLineHooks(!blankLineText_.empty() || !lineHeadText_.empty() || !lineEndText_.empty());
   } else if (name == "&scpsupport") {
     const std::string_view* mode = value("mode");
     if (attributes.empty()) {

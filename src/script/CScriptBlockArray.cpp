@@ -175,30 +175,37 @@ void CScriptBlockArray::Add(int type, int line, std::string_view name, const Att
     Add(type, line, name);
     return;
   }
-  // Mostly every text is a view of the attached source: the list is then written in
-  // one go. Below the source, a difference wraps around to a large value.
-  const auto begin = reinterpret_cast<std::uintptr_t>(source_.data());
-  const std::size_t size = source_.size();
-  auto place = [begin](std::string_view text) { return reinterpret_cast<std::uintptr_t>(text.data()) - begin; };
-  bool inSource = place(name) < size;
-  for (const AttributeView& a : attributes) inSource &= (place(a.name) < size) & (place(a.value) < size);
   const std::size_t listSize = kListHeader + kListEntry * attributes.size();
-  if (!inSource || !Fits(type, line) || listSize >= kNone - bytes_.size()) {
+  if (!Fits(type, line) || listSize >= kNone - bytes_.size()) {
     AddCopying(type, line, name, attributes);
     return;
   }
+  // Mostly every text is a view of the attached source: the list is written as if
+  // so, and taken back when one is not. Below the source, a difference wraps around
+  // to a large value.
+  const auto begin = reinterpret_cast<std::uintptr_t>(source_.data());
+  const std::size_t size = source_.size();
+  auto place = [begin](std::string_view text) { return reinterpret_cast<std::uintptr_t>(text.data()) - begin; };
   const auto list = static_cast<std::uint32_t>(bytes_.size());
   char* out = bytes_.Extend(listSize);
   const auto count = static_cast<std::uint32_t>(attributes.size());
   std::memcpy(out, &count, sizeof count);
   out += kListHeader;
+  bool inSource = place(name) < size;
   for (const AttributeView& a : attributes) {
-    const std::uint32_t entry[4] = {sourceOffset_ + static_cast<std::uint32_t>(place(a.name)),
+    const std::uintptr_t at[2] = {place(a.name), place(a.value)};
+    inSource &= (at[0] < size) & (at[1] < size);
+    const std::uint32_t entry[4] = {sourceOffset_ + static_cast<std::uint32_t>(at[0]),
                                     static_cast<std::uint32_t>(a.name.size()),
-                                    sourceOffset_ + static_cast<std::uint32_t>(place(a.value)),
+                                    sourceOffset_ + static_cast<std::uint32_t>(at[1]),
                                     static_cast<std::uint32_t>(a.value.size())};
     std::memcpy(out, entry, sizeof entry);
     out += kListEntry;
+  }
+  if (!inSource) [[unlikely]] {
+    bytes_.Truncate(list);
+    AddCopying(type, line, name, attributes);
+    return;
   }
   Append(sourceOffset_ + static_cast<std::uint32_t>(place(name)), static_cast<std::uint32_t>(name.size()), list,
          LineAndType(line, type));

@@ -72,7 +72,7 @@ class CScriptParser::CScan {
           ++p_;
           continue;
         case START_LINE_FEED:
-          if (!lineHeld_ && Insertions()) owner_.OnBlankLine();
+          if (!lineHeld_ && LineHooks()) owner_.OnBlankLine();
           ++owner_.line_;
           ++p_;
           lineStart_ = true;
@@ -126,6 +126,7 @@ class CScriptParser::CScan {
 
  private:
   bool Insertions() const { return owner_.depth_ == 1; }
+  bool LineHooks() const { return owner_.lineHooks_ && Insertions(); }
   char Next() const { return p_ + 1 < end_ ? p_[1] : '\0'; }
   void Hold() {
     lineHeld_ = true;
@@ -289,7 +290,7 @@ class CScriptParser::CScan {
 
   void Text() {
     lineHeld_ = true;
-    if (lineStart_ && Insertions()) owner_.OnLineHead(static_cast<std::size_t>(p_ - begin_));
+    if (lineStart_ && LineHooks()) owner_.OnLineHead(static_cast<std::size_t>(p_ - begin_));
     lineStart_ = false;
     std::string_view text;
     TextBlock block;
@@ -318,7 +319,7 @@ class CScriptParser::CScan {
             owner_.OnText(text);
           }
         }
-        if (Insertions()) owner_.OnLineEnd(lineFeed);
+        if (LineHooks()) owner_.OnLineEnd(lineFeed);
         NewLine();
         return;
       }

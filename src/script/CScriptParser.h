@@ -78,6 +78,9 @@ class CScriptParser {
   // a name as often as it was written (the last one counts), for a parser that sorts
   // them later or never; a raw tag's attributes still come sorted.
   void SetAttributesAsRead(bool asRead) { attributesAsRead_ = asRead; }
+  // Whether OnLineHead, OnLineEnd and OnBlankLine are called (by default they are);
+  // a derived parser with nothing to do in them turns them off.
+  void SetLineHooks(bool on) { lineHooks_ = on; }
 
  private:
   class CScan;
@@ -118,6 +121,7 @@ class CScriptParser {
   bool lineTagsAllowed_ = true;
   char lineTagPrefix_ = 0;
   bool attributesAsRead_ = false;
+  bool lineHooks_ = true;
   int depth_ = 0;
   std::vector<std::string> rawTags_;
   std::vector<std::string> generalCommands_;
