@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "script/CKelParser.h"
+#include "script/ScanVectors.h"
 #include "ScriptTestUtil.h"
 
 namespace virelle {
@@ -109,6 +110,30 @@ TEST(ScriptParser, CrLfGivesTheSameBlocksAsLf) {
   EXPECT_EQ(ParseToStrings(crlf), expected);
   for (const std::string& block : ParseToStrings(crlf)) EXPECT_EQ(block.find('\r'), std::string::npos) << block;
   EXPECT_EQ(expected.size(), 8u);
+}
+
+// The block scans have a wide form chosen at run time and a narrow one that every
+// machine runs: both must read every script alike, wherever its bytes fall in a block.
+TEST(ScriptParser, NarrowVectorPathsReadScriptsAsTheWideOnesDo) {
+  const std::string kana = "\x82\xa0\x83\x5b\x95\x5c";
+  const std::string scene = "*s\r\n[lyc id=bg1 file=\"image/bg1.png\" x=0]\r\n\x81\x75" + kana + kana + kana + kana +
+                            "[l]\r\n" + kana + "@" + kana + "\r\n[se id=1  file = \"a b\" loop]\r\n\r\n[t\na=1]" +
+                            kNoLineTags + "x\\[y\n";
+  std::vector<std::pair<std::string, int>> scripts;
+  for (const SyntaxCase& c : kSyntaxCases) scripts.push_back({c.script, CHARSET_SJIS});
+  for (int pad = 0; pad < 64; ++pad) {
+    const std::string blanks(static_cast<std::size_t>(pad), ' ');
+    // Escapes and delimiters at every place of a text's first block.
+    const std::string text = kNoLineTags + "\n" + std::string(static_cast<std::size_t>(pad), 'a') + "\\[" + kana +
+                             "\\@x@" + kana + "[l]\r\n";
+    for (int charset : {CHARSET_SJIS, CHARSET_EUCJP, CHARSET_UTF8})
+      scripts.push_back({blanks + scene + text + scene, charset});
+  }
+  std::vector<Blocks> wide;
+  for (const auto& [script, charset] : scripts) wide.push_back(ParseToStrings(script, charset));
+  script_scan::SetVectorLevel(script_scan::VECTOR_BASE);
+  for (std::size_t i = 0; i < scripts.size(); ++i) EXPECT_EQ(ParseToStrings(scripts[i].first, scripts[i].second), wide[i]) << i;
+  script_scan::SetVectorLevel(script_scan::VECTOR_AVX2);  // back to the best the machine has
 }
 
 TEST(ScriptParser, Utf8Scanning) {
