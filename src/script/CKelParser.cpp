@@ -192,7 +192,8 @@ bool CKelParser::OnTag(std::string_view name, const AttributeViews& attributes) 
     ApplyDirective(name, sorted);
     return false;
   }
-  blocks_.Add(CScriptBlock::TYPE_TAG, GetLine(), name, attributes);
+  if (attributes.empty()) blocks_.Add(CScriptBlock::TYPE_TAG, GetLine(), name);
+  else blocks_.Add(CScriptBlock::TYPE_TAG, GetLine(), name, attributes);
   return false;
 }
 
