@@ -282,10 +282,11 @@ class CScriptParser::CScan {
 
   void Error() { owner_.OnError(owner_.InvalidTagMessage()); }
 
-  // The inline tag "@", without attributes.
+  // The inline tag "@", without attributes, just read: its name is the '@' before p_,
+  // a view of the text like every other name.
   void AtTag() {
     s_.attributes.clear();
-    owner_.OnTag("@", s_.attributes);
+    owner_.OnTag(std::string_view(p_ - 1, 1), s_.attributes);
   }
 
   void Text() {
