@@ -3,8 +3,9 @@
 // scan's, both measured in this run; the target is at least 0.2.
 //
 // The parse timed is the one the engine runs when it loads a script: CKelParser
-// writing every block into a CScriptBlockArray (type, line, name and packed
-// attributes). A block becomes a CScriptBlock when the interpreter first reaches it
+// writing every block into a CScriptBlockArray (type, line, name and where each
+// attribute lies in the kept copy of the script; they are sorted when a block is
+// built). A block becomes a CScriptBlock when the interpreter first reaches it
 // (label and control-flow scans read type and name without that), so building the
 // blocks is not part of a parse. BM_ParseAndUnpackAll adds building every block and
 // unpacking every tag's attributes, as if the whole script had been executed once.
