@@ -25,10 +25,6 @@ void WriteU32(char* p, std::size_t v) {
 
 constexpr std::size_t kHeader = 8;
 
-}  // namespace
-
-namespace {
-
 // Bytewise order, as std::string compares. Names are short and mostly differ early.
 inline bool NameLess(std::string_view a, std::string_view b) {
   const std::size_t n = a.size() < b.size() ? a.size() : b.size();
@@ -63,16 +59,21 @@ void NormalizeAttributeViews(AttributeViews& views) {
   views.resize(kept);
 }
 
-namespace {
-
-std::size_t PackedSize(const AttributeViews& normalized) {
-  std::size_t bytes = kHeader + 8 * normalized.size();
-  for (const AttributeView& v : normalized) bytes += v.name.size() + v.value.size();
-  return bytes;
+const AttributeView* FindAttributeView(const AttributeViews& views, std::string_view name) {
+  auto it = std::lower_bound(views.begin(), views.end(), name,
+                             [](const AttributeView& v, std::string_view n) { return NameLess(v.name, n); });
+  return it != views.end() && SameName(it->name, name) ? &*it : nullptr;
 }
 
-void Pack(const AttributeViews& normalized, char* p) {
-  WriteU32(p, PackedSize(normalized));
+CAttributeMap::~CAttributeMap() = default;
+
+CAttributeMap::CAttributeMap(const AttributeViews& normalized) {
+  if (normalized.empty()) return;
+  std::size_t bytes = kHeader + 8 * normalized.size();
+  for (const AttributeView& v : normalized) bytes += v.name.size() + v.value.size();
+  packed_ = std::make_unique_for_overwrite<char[]>(bytes);
+  char* p = packed_.get();
+  WriteU32(p, bytes);
   WriteU32(p + 4, normalized.size());
   char* lengths = p + kHeader;
   char* data = lengths + 8 * normalized.size();
@@ -85,22 +86,6 @@ void Pack(const AttributeViews& normalized, char* p) {
     if (!v.value.empty()) std::memcpy(data, v.value.data(), v.value.size());
     data += v.value.size();
   }
-}
-
-}  // namespace
-
-const AttributeView* FindAttributeView(const AttributeViews& views, std::string_view name) {
-  auto it = std::lower_bound(views.begin(), views.end(), name,
-                             [](const AttributeView& v, std::string_view n) { return NameLess(v.name, n); });
-  return it != views.end() && SameName(it->name, name) ? &*it : nullptr;
-}
-
-CAttributeMap::~CAttributeMap() = default;
-
-CAttributeMap::CAttributeMap(const AttributeViews& normalized) {
-  if (normalized.empty()) return;
-  packed_ = std::make_unique_for_overwrite<char[]>(PackedSize(normalized));
-  Pack(normalized, packed_.get());
 }
 
 CAttributeMap::CAttributeMap(const CAttributeMap& other) { *this = other; }

@@ -176,70 +176,48 @@ void CScriptBlockArray::Add(int type, int line, std::string_view name, const Att
     return;
   }
   const std::size_t listSize = kListHeader + kListEntry * attributes.size();
-  if (!Fits(type, line) || listSize >= kNone - bytes_.size()) {
-    AddCopying(type, line, name, attributes);
-    return;
-  }
-  // Mostly every text is a view of the attached source: the list is written as if
-  // so, and taken back when one is not. Below the source, a difference wraps around
-  // to a large value.
-  const auto begin = reinterpret_cast<std::uintptr_t>(source_.data());
-  const std::size_t size = source_.size();
-  auto place = [begin](std::string_view text) { return reinterpret_cast<std::uintptr_t>(text.data()) - begin; };
-  const auto list = static_cast<std::uint32_t>(bytes_.size());
-  char* out = bytes_.Extend(listSize);
-  const auto count = static_cast<std::uint32_t>(attributes.size());
-  std::memcpy(out, &count, sizeof count);
-  out += kListHeader;
-  bool inSource = place(name) < size;
-  for (const AttributeView& a : attributes) {
-    const std::uintptr_t at[2] = {place(a.name), place(a.value)};
-    inSource &= (at[0] < size) & (at[1] < size);
-    const std::uint32_t entry[4] = {sourceOffset_ + static_cast<std::uint32_t>(at[0]),
-                                    static_cast<std::uint32_t>(a.name.size()),
-                                    sourceOffset_ + static_cast<std::uint32_t>(at[1]),
-                                    static_cast<std::uint32_t>(a.value.size())};
-    std::memcpy(out, entry, sizeof entry);
-    out += kListEntry;
-  }
-  if (!inSource) [[unlikely]] {
-    bytes_.Truncate(list);
-    AddCopying(type, line, name, attributes);
-    return;
-  }
-  Append(sourceOffset_ + static_cast<std::uint32_t>(place(name)), static_cast<std::uint32_t>(name.size()), list,
-         LineAndType(line, type));
-}
-
-void CScriptBlockArray::AddCopying(int type, int line, std::string_view name, const AttributeViews& attributes) {
-  const std::uint32_t offset = Fits(type, line) ? StoreName(name) : kNone;
-  const auto list = static_cast<std::uint32_t>(bytes_.size());
-  const std::size_t listSize = kListHeader + kListEntry * attributes.size();
-  if (offset != kNone && listSize < kNone - bytes_.size()) {
-    // Texts outside the attached source are copied after the list, so the list is
-    // written through offsets: a copy may move the buffer.
-    bytes_.Extend(listSize);
-    const auto count = static_cast<std::uint32_t>(attributes.size());
-    std::memcpy(bytes_.data() + list, &count, sizeof count);
-    std::size_t at = list + kListHeader;
-    bool stored = true;
-    for (const AttributeView& a : attributes) {
-      const std::uint32_t entry[4] = {StoreName(a.name), static_cast<std::uint32_t>(a.name.size()),
-                                      StoreName(a.value), static_cast<std::uint32_t>(a.value.size())};
-      stored = stored && entry[0] != kNone && entry[2] != kNone;
-      std::memcpy(bytes_.data() + at, entry, sizeof entry);
-      at += kListEntry;
-    }
-    if (stored) {
+  if (Fits(type, line) && listSize < kNone - bytes_.size()) {
+    const auto list = static_cast<std::uint32_t>(bytes_.size());
+    // Mostly every text is a view of the attached source; when one is not, the list
+    // is taken back and written again with copies of the texts outside it.
+    const auto inSource = [this](std::string_view text) { return SourcePlace(text); };
+    const auto stored = [this](std::string_view text) { return StoreName(text); };
+    std::uint32_t offset = SourcePlace(name);
+    if (offset != kNone && WriteList(list, attributes, inSource)) {
       Append(offset, static_cast<std::uint32_t>(name.size()), list, LineAndType(line, type));
       return;
     }
+    bytes_.Truncate(list);
+    offset = StoreName(name);
+    const auto copyList = static_cast<std::uint32_t>(bytes_.size());
+    if (offset != kNone && WriteList(copyList, attributes, stored)) {
+      Append(offset, static_cast<std::uint32_t>(name.size()), copyList, LineAndType(line, type));
+      return;
+    }
+    bytes_.Truncate(list);
   }
   // Beyond what offsets reach (or a line a record cannot hold): kept built.
-  bytes_.Truncate(list);
   AttributeViews sorted = attributes;
   NormalizeAttributeViews(sorted);
   push_back(std::make_shared<CScriptBlock>(type, line, std::string(name), CAttributeMap(sorted)));
+}
+
+template <class Place>
+bool CScriptBlockArray::WriteList(std::uint32_t list, const AttributeViews& attributes, const Place& place) {
+  bytes_.Extend(kListHeader + kListEntry * attributes.size());
+  const auto count = static_cast<std::uint32_t>(attributes.size());
+  std::memcpy(bytes_.data() + list, &count, sizeof count);
+  std::size_t at = list + kListHeader;
+  bool placed = true;
+  for (const AttributeView& a : attributes) {
+    const std::uint32_t entry[4] = {place(a.name), static_cast<std::uint32_t>(a.name.size()), place(a.value),
+                                    static_cast<std::uint32_t>(a.value.size())};
+    placed &= (entry[0] != kNone) & (entry[2] != kNone);
+    // Through the offset: placing a text may have copied it and moved the buffer.
+    std::memcpy(bytes_.data() + at, entry, sizeof entry);
+    at += kListEntry;
+  }
+  return placed;
 }
 
 AttributeViews CScriptBlockArray::ReadAttributes(std::uint32_t at) const {

@@ -169,17 +169,23 @@ class CScriptBlockArray {
   static constexpr std::size_t kListHeader = 4;
   static constexpr std::size_t kListEntry = 16;
   AttributeViews ReadAttributes(std::uint32_t at) const;
-  // Add for attributes not all inside the attached source.
-  [[gnu::noinline]] void AddCopying(int type, int line, std::string_view name, const AttributeViews& attributes);
+  // Writes a tag's attribute list at `list` (the end of bytes_), placing each text
+  // with `place`; false when one could not be placed (kNone).
+  template <class Place>
+  bool WriteList(std::uint32_t list, const AttributeViews& attributes, const Place& place);
 
   std::uint32_t Store(std::string_view bytes);
   // Where `name` is kept: its place in the attached source, or a copy. Compared as
   // addresses: a view lies either inside the source or wholly outside it.
   std::uint32_t StoreName(std::string_view name) {
+    const std::uint32_t place = SourcePlace(name);
+    return place != kNone ? place : Store(name);
+  }
+  // The place of `text` in the copy of the attached source, or kNone.
+  std::uint32_t SourcePlace(std::string_view text) const {
     // Below the source, the difference wraps around to a large value.
-    const std::uintptr_t d = reinterpret_cast<std::uintptr_t>(name.data()) - reinterpret_cast<std::uintptr_t>(source_.data());
-    if (d < source_.size()) [[likely]] return sourceOffset_ + static_cast<std::uint32_t>(d);
-    return Store(name);
+    const std::uintptr_t d = reinterpret_cast<std::uintptr_t>(text.data()) - reinterpret_cast<std::uintptr_t>(source_.data());
+    return d < source_.size() ? sourceOffset_ + static_cast<std::uint32_t>(d) : kNone;
   }
   [[gnu::always_inline]] void Append(std::uint32_t name, std::uint32_t nameSize, std::uint32_t attributes,
                                      std::uint32_t lineAndType) {

@@ -285,10 +285,8 @@ class CCharWalk {
   const LeadRanges& PairedLeads() const { return ranges_; }
   bool Settled() const { return settled_; }
 
-  // A lead byte begins a text at a token start (a UTF-8 continuation byte counts as
-  // a lead with no further bytes).
-  bool IsLead(std::uint8_t byte) const { return lead_[byte] != 0; }
-  // What `byte` begins at a token start (START_*).
+  // What `byte` begins at a token start (START_*); a lead byte begins a text (a UTF-8
+  // continuation byte counts as a lead with no further bytes).
   std::uint8_t StartAction(std::uint8_t byte) const { return start_[byte]; }
 
   // Length of the character at `p` (< end).
@@ -332,7 +330,6 @@ class CCharWalk {
   template <class Tables>
   CCharWalk(const Tables& t, const char* end)
       : further_(t.further),
-        lead_(t.lead),
         start_(t.start),
         end_(end),
         kind_(static_cast<EKind>(t.kind)),
@@ -340,7 +337,6 @@ class CCharWalk {
         settled_(t.settled) {}
 
   const ByteTable& further_;
-  const ByteTable& lead_;
   const ByteTable& start_;
   const char* end_;
   EKind kind_;
