@@ -4,7 +4,10 @@
 // variable, both measured in this run.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -45,7 +48,19 @@ double LookupSeconds() {
 }
 
 void BM_SkipModeTagScenario(benchmark::State& state) {
-  virelle::CDynamicVariables::GetInstance().SetString("SaveDataPath", "");
+  // The click wait writes the persistent files: into a folder of the run's own.
+  std::error_code error;
+  const std::filesystem::path saves =
+      std::filesystem::temp_directory_path() / ("virelle-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(saves, error);
+  struct Remove {
+    std::filesystem::path path;
+    ~Remove() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } remove{saves};
+  virelle::CDynamicVariables::GetInstance().SetString("SaveDataPath", saves.string());
   virelle::CDynamicVariables::GetInstance().SetString("ini.Boot", "main.iet");
   std::map<std::string, std::string> files{{"main.iet", kScenario}};
   virelle::CMainScript script(nullptr, [&](const std::string& name, int charset, virelle::CScriptBlockArray& blocks) {

@@ -115,10 +115,14 @@ bool CScene::Render(bool unchanged) {
   // tree is drawn again every frame: without a clear it accumulates on the frame.
   const bool transitioning = Transitioning();
   const bool text = HasMessageLayers();
+  // The empty picture is the same only once a cleared empty frame is on screen:
+  // the frame that follows the last layer's deletion still shows that layer.
+  const bool blank = empty && !text && !transitioning;
   if (!transitioning && clearCountdown_ == 0 && !invalid_ &&
-      ((empty && !text) || (unchanged && CoveredByOpaqueBase())))
+      ((blank && blankShown_) || (unchanged && CoveredByOpaqueBase())))
     return false;
   invalid_ = false;
+  blankShown_ = blank;
   renderer_.RenderStart();
   if (clearCountdown_ > 0 || empty) {
     if (clearCountdown_ > 0) --clearCountdown_;

@@ -79,6 +79,7 @@ class CScene {
   bool softwareMode_ = true;
   int clearCountdown_ = 2;
   bool invalid_ = true;
+  bool blankShown_ = false;  // the last frame presented was a cleared empty one
 };
 
 }  // namespace virelle

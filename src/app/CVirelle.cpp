@@ -89,7 +89,7 @@ bool CVirelle::Create() {
   if (scene_.Init(window_->ClientWidth(), window_->ClientHeight(), forceSoftware, window_->NativeWindow()))
     return true;
   const CScreenFit& fit = scene_.Fit();
-  input_.SetLogicalMapping(fit.inputScale, int(std::lround(fit.offsetX)), int(std::lround(fit.offsetY)));
+  input_.SetLogicalMapping(fit.inputScale, fit.offsetX, fit.offsetY);
   if (CSoftRenderer* soft = scene_.SoftwareFrame()) {
     soft->SetPresenter([this](CSurface& frame) {
       SFrameView view;
@@ -192,7 +192,7 @@ void CVirelle::HandleEvent(const SPlatformEvent& e) {
       if (!scene_.IsSoftwareMode()) {
         scene_.Refit(w, h);
         const CScreenFit& fit = scene_.Fit();
-        input_.SetLogicalMapping(fit.inputScale, int(std::lround(fit.offsetX)), int(std::lround(fit.offsetY)));
+        input_.SetLogicalMapping(fit.inputScale, fit.offsetX, fit.offsetY);
       }
       return;
     }

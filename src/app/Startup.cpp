@@ -60,9 +60,8 @@ std::string GameFolder(const ArgumentMap& args, const std::string& executablePat
 std::string ReadSystemIni() {
   CKelPackFile file;
   if (file.Open("system.ini")) return {};
-  std::int32_t size = file.GetSize();
-  std::string text(size > 0 ? std::size_t(size) : 0, '\0');
-  text.resize(file.Read(text.data(), std::uint32_t(text.size())));
+  std::string text;
+  ReadRest(file, text);
   return text;
 }
 

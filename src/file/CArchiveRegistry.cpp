@@ -72,6 +72,11 @@ bool ReadPackArchive(CFile& file, const std::string* archiveName, CArchiveRegist
   if (format == PACK_UNKNOWN) return true;
 
   auto& entries = archive.entries;
+  // An entry whose bytes do not all lie in this file is dropped: its size would
+  // otherwise size the buffers of whoever opens it.
+  const auto inside = [fileSize](std::int64_t physical, std::int32_t size) {
+    return physical >= 0 && size >= 0 && physical + size <= fileSize;
+  };
   if (format == PACK_PF0) {
     const std::uint32_t count = ReadU32(file);
     if (count == 0) return true;
@@ -80,8 +85,8 @@ bool ReadPackArchive(CFile& file, const std::string* archiveName, CArchiveRegist
     entries.Reserve(records->size() / kPf0RecordSize);
     std::uint32_t read = ReadPackFixedRecords(*records, count, [&](std::string_view name, std::int32_t offset,
                                                                    std::int32_t size) {
-      const auto physical = static_cast<std::int32_t>(static_cast<std::uint32_t>(offset) + start);
-      entries.Append(name, {archiveName, physical, size});
+      const std::int64_t physical = std::int64_t{static_cast<std::uint32_t>(offset)} + start;
+      if (inside(physical, size)) entries.Append(name, {archiveName, static_cast<std::int32_t>(physical), size});
     });
     entries.Index(true);
     return read != count;
@@ -93,7 +98,7 @@ bool ReadPackArchive(CFile& file, const std::string* archiveName, CArchiveRegist
   archive.storage.push_back(index);
   entries.Reserve(index->size() / 24);  // an entry takes 12 index bytes at least, in practice more
   ReadPackRecordIndex(*index, format != PACK_PF1, [&](std::string_view name, std::int32_t offset, std::int32_t size) {
-    entries.Append(name, {archiveName, offset, size});
+    if (inside(offset, size)) entries.Append(name, {archiveName, offset, size});
   });
   entries.Index(false);
   return false;

@@ -1,5 +1,7 @@
 #include "file/CFile.h"
 
+#include <algorithm>
+
 #include "file/OsFileSystem.h"
 
 namespace virelle {
@@ -70,6 +72,34 @@ int CFile::Close() {
   name_.clear();
   return result;
 }
+
+namespace {
+
+template <class Buffer>
+std::size_t ReadRestInto(CFile& file, Buffer& out) {
+  out.clear();
+  const std::int32_t size = file.GetSize();
+  const std::int32_t here = file.Tell();
+  if (size <= 0 || here < 0 || here >= size) return 0;
+  const auto declared = static_cast<std::size_t>(size - here);
+  // Start small and double: each step asks only for as much again as has arrived.
+  std::size_t step = std::min<std::size_t>(declared, std::size_t{64} << 10);
+  while (out.size() < declared) {
+    const std::size_t want = std::min(step, declared - out.size());
+    const std::size_t old = out.size();
+    out.resize(old + want);
+    const std::uint32_t got = file.Read(out.data() + old, static_cast<std::uint32_t>(want));
+    out.resize(old + got);
+    if (got < want) break;
+    step = out.size();
+  }
+  return out.size();
+}
+
+}  // namespace
+
+std::size_t ReadRest(CFile& file, std::string& out) { return ReadRestInto(file, out); }
+std::size_t ReadRest(CFile& file, std::vector<std::uint8_t>& out) { return ReadRestInto(file, out); }
 
 std::unique_ptr<CFile> CFileFactory::Create() const { return std::make_unique<CFile>(); }
 

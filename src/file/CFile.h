@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace virelle {
 
@@ -55,6 +56,13 @@ class CFile {
   std::shared_ptr<CStream> stream_;
   std::string name_;
 };
+
+// Reads the rest of an open file into `out`. The size a file reports (an archive
+// entry's comes from the archive's index) is only an upper bound: the buffer grows
+// with the bytes actually read, so a size that lies costs no more memory than the
+// bytes that are there. Returns the number of bytes read.
+std::size_t ReadRest(CFile& file, std::string& out);
+std::size_t ReadRest(CFile& file, std::vector<std::uint8_t>& out);
 
 // Hands out new, closed file objects to loaders that open game files by name.
 class CFileFactory {

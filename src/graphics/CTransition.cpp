@@ -162,9 +162,15 @@ bool CTransition::SaveScreenshot(const std::string& file, int width, int height)
   layer.RebuildTransformed(layer.GetWorldMatrix(), CHANGE_SHAPE, true);
   std::shared_ptr<ISurface> scaled = layer.GetTransformedSurface();
   if (!scaled) return true;
+  // The shot is a 24-bit picture: the transformed copy carries an alpha channel of
+  // its own, which must not reach the file (shown again, it would darken the shot).
+  CSurface rgb;
+  if (rgb.Create(scaled->GetWidth(), scaled->GetHeight(), PIXELFORMAT_X8R8G8B8, 0)) return true;
+  for (int y = 0; y < rgb.GetHeight(); ++y)
+    std::memcpy(rgb.GetLine(y), scaled->GetLine(y), std::size_t(rgb.GetPitch()));
   std::vector<std::uint8_t> png;
   png.reserve(102400);
-  if (CPng().Save(*scaled, png, -1)) return true;
+  if (CPng().Save(rgb, png, -1)) return true;
 
   std::string name = file;
   const std::size_t slash = name.find_last_of('/');

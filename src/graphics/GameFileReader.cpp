@@ -12,10 +12,9 @@ CGraphicLoaders::FileReader MakeGameFileReader(std::shared_ptr<CFileFactory> fac
       file->Close();
       return true;
     }
-    bytes.resize(static_cast<std::size_t>(size));
-    const std::uint32_t read = size == 0 ? 0 : file->Read(bytes.data(), static_cast<std::uint32_t>(size));
+    const std::size_t read = ReadRest(*file, bytes);
     file->Close();
-    if (read != static_cast<std::uint32_t>(size)) {
+    if (read != static_cast<std::size_t>(size)) {
       bytes.clear();
       return true;
     }

@@ -35,7 +35,7 @@ int CInput::OnWheel(bool up) {
   return code;
 }
 
-void CInput::SetLogicalMapping(float scale, int offsetX, int offsetY) {
+void CInput::SetLogicalMapping(float scale, float offsetX, float offsetY) {
   m_scale = scale;
   m_offsetX = offsetX;
   m_offsetY = offsetY;
@@ -46,8 +46,8 @@ void CInput::ReadCursor() {
   if (m_cursorRead) return;
   m_cursorRead = true;
   if (m_source) m_source->GetCursor(m_client.x, m_client.y);
-  m_logical.x = int(std::floor(float(m_client.x - m_offsetX) * m_scale + 0.5f));
-  m_logical.y = int(std::floor(float(m_client.y - m_offsetY) * m_scale + 0.5f));
+  m_logical.x = int(std::floor((float(m_client.x) - m_offsetX) * m_scale + 0.5f));
+  m_logical.y = int(std::floor((float(m_client.y) - m_offsetY) * m_scale + 0.5f));
 }
 
 CInput::Point CInput::GetMousePoint() {

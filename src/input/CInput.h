@@ -33,8 +33,9 @@ class CInput {
   Point GetMousePoint();
   Point GetLogicalMousePoint();
   bool IsMouseInClient();
-  // Logical mapping of the back buffer (scale, then offsets in client pixels).
-  void SetLogicalMapping(float scale, int offsetX, int offsetY);
+  // Logical mapping of the back buffer (scale, then offsets in client pixels;
+  // the offsets of a side cut are fractional and are not rounded).
+  void SetLogicalMapping(float scale, float offsetX, float offsetY);
 
   bool IsPushed(int code);
   bool IsDown(int code);
@@ -55,8 +56,8 @@ class CInput {
   Point m_logical;
   bool m_cursorRead = false;
   float m_scale = 1.0f;
-  int m_offsetX = 0;
-  int m_offsetY = 0;
+  float m_offsetX = 0;
+  float m_offsetY = 0;
 };
 
 }  // namespace virelle

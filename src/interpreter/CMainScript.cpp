@@ -685,10 +685,18 @@ bool CMainScript::HandleRclick() {
   std::string script = m_rclickScript;
   std::string loaded = script;
   bool inScript = !Load(loaded) && m_caret.file == loaded;
-  if (!inScript && !Call(script, "")) {
-    m_inRclick = true;
-    m_rclickDepth = 0;
+  if (inScript) return false;
+  if (Call(script, "")) {
+    // Without a right-click script the wait goes on as if the role had not
+    // been pushed: going round again would call it again in the same frame.
+    const CScriptBlockArray* blocks = Blocks(m_caret.file);
+    const int at = m_caret.index - 1;  // the waiting block
+    const int line = blocks && at >= 0 && std::size_t(at) < blocks->size() ? blocks->LineAt(std::size_t(at)) : 0;
+    LogAt(1, line, "[call file=\"" + script + "\" label=\"\"] " + Local(messages::kPlaceNotFound));
+    return false;
   }
+  m_inRclick = true;
+  m_rclickDepth = 0;
   return true;
 }
 
@@ -776,8 +784,9 @@ bool CMainScript::Boot(bool keep) {
   CDynamicVariables& dyn = CDynamicVariables::GetInstance();
   std::string boot;
   if (!keep) {
-    boot = dyn.GetString("ini.Boot");
-    if (boot.empty()) boot = "main.iet";
+    // "BOOT=" with nothing after it names no script: only a missing setting
+    // falls back on the default.
+    boot = dyn.Has("ini.Boot") ? dyn.GetString("ini.Boot") : "main.iet";
     m_charset = LowerAscii(dyn.GetString("ini.Charset")) == "utf-8" ? CHARSET_UTF8 : CHARSET_SJIS;
     m_variables->SetCharset(m_charset);
     m_log.SetCharset(m_charset);
@@ -819,7 +828,7 @@ bool CMainScript::Boot(bool keep) {
     SetSystemVariables();
   }
   m_current = nullptr;
-  if (!keep && Load(m_caret.file)) return true;
+  if (!keep && (m_caret.file.empty() || Load(m_caret.file))) return true;
   return false;
 }
 

@@ -28,9 +28,8 @@ ScriptReader MakeFileScriptReader(std::shared_ptr<CFileFactory> files) {
   return [files](const std::string& name, int charset, CScriptBlockArray& blocks) {
     std::unique_ptr<CFile> file = files->Create();
     if (file->Open(name)) return true;
-    std::int32_t size = file->GetSize();
-    std::string text(std::size_t(size > 0 ? size : 0), '\0');
-    text.resize(file->Read(text.data(), std::uint32_t(text.size())));
+    std::string text;
+    ReadRest(*file, text);
     CKelParser parser(*files);  // reads "tag.ini" for every file, as settings may change
     blocks = Parse(parser, text, charset);
     return false;

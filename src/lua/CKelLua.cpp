@@ -202,9 +202,9 @@ CLuaValue CKelLua::SetScriptStack(const CLuaValue& argument) {
   if (!argument.IsTable()) return ArgumentError(msg::kSetScriptStackArgument);
   if (const CLuaValue* file = argument.Find("file"); file && file->IsString()) m_host.SetScriptFile(file->AsString());
   if (const CLuaValue* index = argument.Find("index"); index && index->IsNumber()) {
-    // A negative index would point before the file's first block.
-    const std::int32_t value = LuaNumberToInt(index->AsNumber());
-    m_host.SetScriptIndex(value < 0 ? 0 : value);
+    // Stored as given: an index outside the block list (negative included) is
+    // a return when the caret reaches it.
+    m_host.SetScriptIndex(LuaNumberToInt(index->AsNumber()));
   }
   return {};
 }

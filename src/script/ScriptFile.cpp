@@ -10,11 +10,7 @@ bool ReadWholeFile(const CFileFactory& files, const std::string& name, std::stri
   text.clear();
   std::unique_ptr<CFile> file = files.Create();
   if (!file || file->Open(name)) return true;
-  const std::int32_t size = file->GetSize();
-  if (size > 0) {
-    text.resize(static_cast<std::size_t>(size));
-    text.resize(file->Read(text.data(), static_cast<std::uint32_t>(size)));
-  }
+  ReadRest(*file, text);
   file->Close();
   return false;
 }

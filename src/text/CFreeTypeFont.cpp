@@ -8,12 +8,8 @@ bool ReadWholeFile(CFileFactory& files, const std::string& name, std::vector<std
   if (name.empty()) return true;
   std::unique_ptr<CFile> file = files.Create();
   if (!file || file->Open(name)) return true;
-  const std::int32_t size = file->GetSize();
-  if (size <= 0) return true;
-  bytes.resize(static_cast<std::size_t>(size));
-  const std::uint32_t got = file->Read(bytes.data(), static_cast<std::uint32_t>(size));
+  ReadRest(*file, bytes);
   file->Close();
-  bytes.resize(got);
   return bytes.empty();
 }
 

@@ -124,8 +124,7 @@ bool CRenderedFont::ReadEntry(std::uint32_t code, std::vector<std::uint8_t>& byt
   CRenderedFontFile local(files_);
   CRenderedFontFile& entry = info ? *info : local;
   if (entry.OpenEntry(fileName_, code)) return true;
-  bytes.resize(static_cast<std::size_t>(entry.GetSize()));
-  bytes.resize(entry.Read(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+  ReadRest(entry, bytes);
   return bytes.empty();
 }
 

@@ -117,8 +117,10 @@ class CSdlPlatform : public IHostPlatform {
   bool CreateWindow(const SWindowParams& p, std::unique_ptr<IHostWindow>& out) override {
     if (!videoOk_) return true;
     Uint32 flags = SDL_WINDOW_SHOWN;
+    // A frameless window has no sizing border: its size is locked (equal minimum
+    // and maximum size hints) whatever the resizable setting says.
     if (p.frameless) flags |= SDL_WINDOW_BORDERLESS;
-    if (p.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    else if (p.resizable) flags |= SDL_WINDOW_RESIZABLE;
     int w = p.width > 0 ? p.width : ScreenWidth();
     int h = p.height > 0 ? p.height : ScreenHeight();
     SDL_Window* window = nullptr;

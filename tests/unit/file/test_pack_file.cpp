@@ -202,6 +202,7 @@ TEST_F(PackFileTest, NestedArchivesByPathPrefix) {
 TEST(PackArchiveReader, HostileArchivesDegrade) {
   const std::string valid = MakeArchive(kContents, PACK_PF2);
   std::string nameWithoutNul = "pf0" + U32Bytes(1) + std::string(260, 'n') + U32Bytes(0) + U32Bytes(5);
+  std::string record = std::string("a") + std::string(259, '\0') + U32Bytes(0) + U32Bytes(3);
   struct Case {
     const char* what;
     std::string bytes;
@@ -212,14 +213,16 @@ TEST(PackArchiveReader, HostileArchivesDegrade) {
       {"empty file", "", true, 0},
       {"unknown signature", "pf9" + U32Bytes(0), true, 0},
       {"pf0 with count 0", "pf0" + U32Bytes(0), true, 0},
-      {"pf0 claiming 2^32-1 records", "pf0" + U32Bytes(0xFFFFFFFF) + std::string(268 * 2, 'a'), true, 1},
+      {"pf0 claiming 2^32-1 records", "pf0" + U32Bytes(0xFFFFFFFF) + record + record, true, 1},
       {"pf0 name without NUL", nameWithoutNul, false, 1},
       {"pf2 index longer than the file", "pf2" + U32Bytes(0x7FFFFFFF) + valid.substr(7, 20), false, 0},
       {"pf1 count far beyond the data", "pf1" + U32Bytes(16) + U32Bytes(0) + U32Bytes(0xFFFFFFF) + U32Bytes(1) + "n" +
                                             U32Bytes(1),
        false, 0},
       {"pf2 field table count beyond the data", "pf2" + U32Bytes(8) + U32Bytes(0x40000000) + U32Bytes(1), false, 0},
-      {"pf2 cut inside its last entry", valid.substr(0, valid.size() - 20), false, 2},
+      // Entries whose bytes do not lie in the file are not mounted; the others are.
+      {"pf2 cut inside its last entry, before all data", valid.substr(0, valid.size() - 20), false, 0},
+      {"pf2 with its last byte cut off", valid.substr(0, valid.size() - 1), false, 1},
       {"MZ with start past the end", "MZ" + std::string(26, '\0') + U32Bytes(1000) + "pf0", true, 0},
       {"MZ with trailing start past the end", "MZ" + std::string(40, '\0') + U32Bytes(0xFFFFFFF0), true, 0},
       {"ELF too short", "\x7f" "EL", true, 0},
@@ -240,11 +243,13 @@ TEST_F(PackFileTest, EntriesOutsideTheFileReadNothing) {
   std::string second = "neg";
   second.resize(260, '\0');
   archive += first + U32Bytes(1u << 30) + U32Bytes(100) + second + U32Bytes(3) + U32Bytes(0x80000000u);
+  archive += "abc";
   Put("root.pfs", archive);
   CPackFile file;
-  char buf[8];
-  ASSERT_FALSE(file.Open("far"));
-  EXPECT_EQ(file.Read(buf, 8), 0u);
-  ASSERT_FALSE(file.Open("neg"));
-  EXPECT_EQ(file.Read(buf, 8), 0u);
+  // Neither entry is mounted: one lies past the end, the other has a negative size.
+  EXPECT_TRUE(file.Open("far"));
+  EXPECT_TRUE(file.Open("neg"));
+  std::vector<std::string> names;
+  ASSERT_FALSE(file.ListFiles("root.pfs", names));
+  EXPECT_TRUE(names.empty());
 }

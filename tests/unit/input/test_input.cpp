@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/CScreenFit.h"
 #include "input/CInput.h"
 #include "input/CKeyConfig.h"
 #include "FakeKeySource.h"
@@ -89,6 +90,22 @@ TEST(Input, LogicalCursorRoundsAfterScaleAndOffset) {
   EXPECT_EQ(in.GetMousePoint().x, 15);
   in.Update(16);
   EXPECT_EQ(in.GetMousePoint().x, 100);
+}
+
+TEST(Input, SideCutOffsetsAreNotRoundedBeforeMapping) {
+  // A 160x120 game in a 720x405 window with side cut: the fit's y offset is -67.5.
+  CScreenFit fit = CScreenFit::Compute(720, 405, 160, 120, true);
+  ASSERT_FLOAT_EQ(fit.offsetY, -67.5f);
+  FakeKeySource src;
+  CInput in(&src);
+  in.SetLogicalMapping(fit.inputScale, fit.offsetX, fit.offsetY);
+  src.x = 300;
+  src.y = 200;  // (200 + 67.5) / 4.5 = 59.44 -> 59; a rounded offset gives 60
+  in.Update(0);
+  auto p = in.GetLogicalMousePoint();
+  EXPECT_EQ(p.x, 67);
+  EXPECT_EQ(p.y, 59);
+  EXPECT_EQ(fit.MapY(200), 59);
 }
 
 TEST(KeyConfig, RolesClearAndRebind) {

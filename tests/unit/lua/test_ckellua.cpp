@@ -168,7 +168,7 @@ TEST_F(CKelLuaTest, ScriptPositionGettersAndSetters) {
   EXPECT_EQ(host.stack.back().index, 9);
   ASSERT_FALSE(Run("e:setScriptStack({file = 'third.iet', index = -4})"));
   EXPECT_EQ(host.stack.back().file, "third.iet");
-  EXPECT_EQ(host.stack.back().index, 0);
+  EXPECT_EQ(host.stack.back().index, -4);
 }
 
 TEST_F(CKelLuaTest, SetEventHandlerSetsTheThreeNames) {
