@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "file/CPackFile.h"
 #include "graphics/CJpg.h"
@@ -64,6 +65,8 @@ void CScene::Refit(int backBufferWidth, int backBufferHeight) {
   base_.Translate(fit_.offsetX, fit_.offsetY);
   base_.Scale(fit_.scale, fit_.scale);
   invalid_ = true;
+  settled_ = false;
+  settlingDraws_ = 0;
   if (gl_) {
     // Drawing stays inside the fitted screen; the rest of the back buffer is the bars.
     const int x0 = std::max(0, int(std::lround(fit_.offsetX)));
@@ -102,7 +105,7 @@ bool CScene::CoveredByOpaqueBase() const {
   return surface && !layer->GetMask() && surface->GetFormat() == PIXELFORMAT_X8R8G8B8 && layer->GetVisible() &&
          layer->GetAlpha() == 255 && layer->GetLayerMode() == 0 && layer->GetRotate() == 0 &&
          layer->GetXScale() == CDisplayObject::kUnitScale && layer->GetYScale() == CDisplayObject::kUnitScale &&
-         !layer->GetReverseX() && !layer->GetReverseY() && layer->GetAnchorX() == 0 && layer->GetAnchorY() == 0 &&
+         !layer->GetReverseX() && !layer->GetReverseY() &&  // the anchor then moves nothing
          clip.GetWidth() == 0 && clip.GetHeight() == 0 && layer->GetLeft() <= 0 && layer->GetTop() <= 0 &&
          layer->GetLeft() + surface->GetWidth() >= logicalWidth_ &&
          layer->GetTop() + surface->GetHeight() >= logicalHeight_;
@@ -112,15 +115,17 @@ bool CScene::Render(bool unchanged) {
   const bool empty = !graphics_.root || graphics_.root->GetFrontChildren().empty();
   // An empty tree gives the same black picture every frame, and so does an
   // unchanged tree whose bottom layer overwrites the whole screen. A translucent
-  // tree is drawn again every frame: without a clear it accumulates on the frame.
+  // tree drawn again without a clear accumulates on the frame, so it is drawn
+  // until the picture has settled (drawing it once more would change nothing).
   const bool transitioning = Transitioning();
   const bool text = HasMessageLayers();
   // The empty picture is the same only once a cleared empty frame is on screen:
   // the frame that follows the last layer's deletion still shows that layer.
   const bool blank = empty && !text && !transitioning;
   if (!transitioning && clearCountdown_ == 0 && !invalid_ &&
-      ((blank && blankShown_) || (unchanged && CoveredByOpaqueBase())))
+      ((blank && blankShown_) || (unchanged && (settled_ || CoveredByOpaqueBase()))))
     return false;
+  const bool settling = unchanged && !transitioning && !invalid_ && clearCountdown_ == 0;
   invalid_ = false;
   blankShown_ = blank;
   renderer_.RenderStart();
@@ -132,7 +137,33 @@ bool CScene::Render(bool unchanged) {
   if (transitioning) graphics_.transition->RenderStep(base_);
   if (text) text_->RenderLayers(base_);
   renderer_.RenderEnd();
+  if (settling) {
+    Settle();
+  } else {
+    settled_ = false;
+    settlingDraws_ = 0;
+    keptFrame_ = {};
+  }
   return true;
+}
+
+void CScene::Settle() {
+  if (softwareMode_ && soft_) {
+    // Drawing the unchanged tree over its own picture is a fixed map of the frame:
+    // once one drawing leaves the frame as it was, every later one does too.
+    const std::size_t bytes = soft_->GetByteSize();
+    const std::uint8_t* frame = soft_->GetLine(0);
+    if (keptFrame_.size() == bytes && std::memcmp(keptFrame_.data(), frame, bytes) == 0) {
+      settled_ = true;
+      keptFrame_ = {};
+    } else {
+      keptFrame_.assign(frame, frame + bytes);
+    }
+    return;
+  }
+  // A hardware frame is not read back. Every blend moves each 8-bit channel the
+  // same way at each drawing or leaves it, so 256 drawings reach the fixed point.
+  if (++settlingDraws_ >= kSettlingDraws) settled_ = true;
 }
 
 bool CScene::Transitioning() const { return graphics_.transition && graphics_.transition->IsActive(); }

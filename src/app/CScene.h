@@ -2,7 +2,9 @@
 // The per-window host of drawing: the renderer and its back ends, the fit of the
 // logical screen into the back buffer with the bars over its margins, and the
 // update and render passes of everything on screen.
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/CScreenFit.h"
 #include "file/CFile.h"
@@ -41,7 +43,15 @@ class CScene {
   // Returns whether it drew.
   bool Render(bool unchanged = false);
   // The window needs its picture again (uncovered, resized, restored).
-  void Invalidate() { invalid_ = true; }
+  // The window lost its picture. A software frame is still whole in memory; a
+  // hardware one is not, and settles again.
+  void Invalidate() {
+    invalid_ = true;
+    if (!softwareMode_) {
+      settled_ = false;
+      settlingDraws_ = 0;
+    }
+  }
 
   int LogicalWidth() const { return logicalWidth_; }
   int LogicalHeight() const { return logicalHeight_; }
@@ -59,6 +69,7 @@ class CScene {
   // True when the bottom layer is an opaque, untransformed image covering the
   // logical screen: every composition then overwrites every pixel the same way.
   bool CoveredByOpaqueBase() const;
+  void Settle();
   bool Transitioning() const;
   bool HasMessageLayers() const;
 
@@ -80,6 +91,12 @@ class CScene {
   int clearCountdown_ = 2;
   bool invalid_ = true;
   bool blankShown_ = false;  // the last frame presented was a cleared empty one
+  // Unchanged drawings of a tree that does not cover the screen: the software frame
+  // of the last one (to see when drawing changes nothing more), or their count.
+  static constexpr int kSettlingDraws = 256;
+  bool settled_ = false;
+  int settlingDraws_ = 0;
+  std::vector<std::uint8_t> keptFrame_;
 };
 
 }  // namespace virelle

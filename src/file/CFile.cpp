@@ -99,6 +99,42 @@ std::size_t ReadRestInto(CFile& file, Buffer& out) {
 }  // namespace
 
 std::size_t ReadRest(CFile& file, std::string& out) { return ReadRestInto(file, out); }
+
+bool CFile::GetPhysicalRest(std::int64_t& offset, std::int64_t& size) {
+  const std::int32_t here = Tell();
+  const std::int32_t total = GetSize();
+  if (!stream_ || here < 0 || total < here) return false;
+  offset = here;
+  size = total - here;
+  return true;
+}
+
+CFileBytes::CFileBytes(std::vector<std::uint8_t> bytes)
+    : read_(std::move(bytes)), data_(read_.data()), size_(read_.size()) {}
+
+CFileBytes::~CFileBytes() {
+  if (mapping_) {
+    OsMapping mapping{data_, size_, mapping_, mappedLength_};
+    OsUnmap(mapping);
+  }
+}
+
+std::shared_ptr<const CFileBytes> CFileBytes::MapRest(CFile& file) {
+  std::int64_t offset = 0, size = 0;
+  OsMapping mapping;
+  if (file.GetPhysicalRest(offset, size) && size > 0 &&
+      !OsMapRange(file.Stream(), offset, static_cast<std::size_t>(size), mapping)) {
+    std::shared_ptr<CFileBytes> bytes(new CFileBytes());
+    bytes->mapping_ = mapping.base;
+    bytes->mappedLength_ = mapping.length;
+    bytes->data_ = mapping.data;
+    bytes->size_ = mapping.size;
+    return bytes;
+  }
+  std::vector<std::uint8_t> read;
+  if (ReadRest(file, read) == 0) return nullptr;
+  return std::make_shared<CFileBytes>(std::move(read));
+}
 std::size_t ReadRest(CFile& file, std::vector<std::uint8_t>& out) { return ReadRestInto(file, out); }
 
 std::unique_ptr<CFile> CFileFactory::Create() const { return std::make_unique<CFile>(); }

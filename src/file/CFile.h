@@ -34,8 +34,12 @@ class CFile {
   // Closes the stream and empties the name; the close result, -1 when nothing was open.
   virtual int Close();
   virtual const std::string& GetFileName() const { return name_; }
+  // Where the bytes from the current position to the end lie in the open stream
+  // (so they can be mapped instead of read); false when they are not in one.
+  virtual bool GetPhysicalRest(std::int64_t& offset, std::int64_t& size);
 
   bool IsOpen() const { return stream_ != nullptr; }
+  std::FILE* Stream() const { return stream_ ? stream_->file : nullptr; }
 
  public:
   // An open stdio stream shared by clones; closed when the last holder lets go.
@@ -63,6 +67,29 @@ class CFile {
 // bytes that are there. Returns the number of bytes read.
 std::size_t ReadRest(CFile& file, std::string& out);
 std::size_t ReadRest(CFile& file, std::vector<std::uint8_t>& out);
+
+// The rest of a file in memory: mapped from the disk where the bytes lie in one
+// file, else read. Shared by whoever keeps them (fonts stay open for the run).
+class CFileBytes {
+ public:
+  explicit CFileBytes(std::vector<std::uint8_t> bytes);
+  ~CFileBytes();
+  CFileBytes(const CFileBytes&) = delete;
+  CFileBytes& operator=(const CFileBytes&) = delete;
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Null when the file holds nothing from its current position on.
+  static std::shared_ptr<const CFileBytes> MapRest(CFile& file);
+
+ private:
+  CFileBytes() = default;
+  std::vector<std::uint8_t> read_;
+  void* mapping_ = nullptr;  // the OS mapping, when mapped
+  std::size_t mappedLength_ = 0;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 // Hands out new, closed file objects to loaders that open game files by name.
 class CFileFactory {

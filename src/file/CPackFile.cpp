@@ -120,6 +120,14 @@ int CPackFile::Seek(std::int32_t offset, int origin) {
 
 std::int32_t CPackFile::GetSize() { return entrySize_; }
 
+bool CPackFile::GetPhysicalRest(std::int64_t& offset, std::int64_t& size) {
+  const std::int32_t position = Tell();
+  if (position < 0) return false;
+  offset = std::int64_t{entryStart_} + position;
+  size = std::int64_t{entrySize_} - position;
+  return true;
+}
+
 int CPackFile::Close() {
   if (!IsOpen()) return -1;
   entryStart_ = 0;

@@ -28,6 +28,7 @@ class CPackFile : public CFile {
   int Seek(std::int32_t offset, int origin) override;
   std::int32_t Tell() override;
   std::int32_t GetSize() override;
+  bool GetPhysicalRest(std::int64_t& offset, std::int64_t& size) override;
   int Close() override;
 
   // Mounts `archive` (with its parts); true on failure; otherwise `names` receives

@@ -23,6 +23,16 @@ std::FILE* OsOpenForWrite(const std::string& name);
 void OsCreateFolder(const std::string& name);
 // Makes `path` the current folder; true on failure.
 bool OsSetCurrentFolder(const std::string& path);
+// A read-only mapping of bytes of an open file; `data` is null when nothing is mapped.
+struct OsMapping {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  void* base = nullptr;  // the whole mapped span, from a page boundary
+  std::size_t length = 0;
+};
+// Maps `size` bytes at `offset` of `file`; true on failure (then nothing is mapped).
+bool OsMapRange(std::FILE* file, std::int64_t offset, std::size_t size, OsMapping& out);
+void OsUnmap(OsMapping& mapping);
 // Last-write time of an existing file as seconds since the epoch; false when absent.
 bool OsGetWriteTime(const std::string& name, std::time_t& time);
 

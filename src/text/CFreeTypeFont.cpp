@@ -4,13 +4,11 @@
 
 namespace virelle {
 
-bool ReadWholeFile(CFileFactory& files, const std::string& name, std::vector<std::uint8_t>& bytes) {
-  if (name.empty()) return true;
+std::shared_ptr<const CFileBytes> ReadWholeFile(CFileFactory& files, const std::string& name) {
+  if (name.empty()) return nullptr;
   std::unique_ptr<CFile> file = files.Create();
-  if (!file || file->Open(name)) return true;
-  ReadRest(*file, bytes);
-  file->Close();
-  return bytes.empty();
+  if (!file || file->Open(name)) return nullptr;
+  return CFileBytes::MapRest(*file);
 }
 
 bool CFreeTypeFont::SelectFont(const std::string& face, int /*charset*/, int size, bool /*bold*/,
@@ -19,9 +17,8 @@ bool CFreeTypeFont::SelectFont(const std::string& face, int /*charset*/, int siz
   const std::string key = "data:" + face;
   CFreeTypeFace::Bytes bytes = CFontBytesCache::Get(key);
   if (!bytes) {
-    auto loaded = std::make_shared<std::vector<std::uint8_t>>();
-    if (ReadWholeFile(*files_, face, *loaded)) return true;
-    bytes = loaded;
+    bytes = ReadWholeFile(*files_, face);
+    if (!bytes) return true;
     CFontBytesCache::Put(key, bytes);
   }
   if (face_.Open(bytes, 0) || face_.SetCellHeight(size)) return true;

@@ -25,6 +25,6 @@ class CFreeTypeFont : public CFont {
 };
 
 // Reads the whole file `name` through the file layer; true on failure.
-bool ReadWholeFile(CFileFactory& files, const std::string& name, std::vector<std::uint8_t>& bytes);
+std::shared_ptr<const CFileBytes> ReadWholeFile(CFileFactory& files, const std::string& name);
 
 }  // namespace virelle

@@ -1,8 +1,5 @@
 #include "text/CSystemFont.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "encoding/LocalText.h"
 #include "text/CharCode.h"
 #include "text/fontconfig/FontLookup.h"
@@ -13,11 +10,10 @@ namespace {
 CFreeTypeFace::Bytes LoadInstalledFont(const std::string& path) {
   const std::string key = "system:" + path;
   if (CFreeTypeFace::Bytes bytes = CFontBytesCache::Get(key)) return bytes;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                           std::istreambuf_iterator<char>());
-  if (bytes->empty()) return nullptr;
+  CFile file;
+  if (file.Open(path)) return nullptr;
+  CFreeTypeFace::Bytes bytes = CFileBytes::MapRest(file);
+  if (!bytes) return nullptr;
   CFontBytesCache::Put(key, bytes);
   return bytes;
 }

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "file/CFile.h"
 #include "text/CFont.h"
 
 namespace virelle {
 
 class CFreeTypeFace {
  public:
-  using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+  // The font file, mapped where it lies on disk: FreeType reads only the tables and
+  // glyphs it needs, so most of a large file is never brought into memory.
+  using Bytes = std::shared_ptr<const CFileBytes>;
 
   CFreeTypeFace() = default;
   CFreeTypeFace(const CFreeTypeFace&) = delete;

@@ -55,13 +55,12 @@ int main(int argc, char** argv) {
     i += n;
   }
 
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
+  virelle::CFile fontFile;
+  std::shared_ptr<const virelle::CFileBytes> bytes;
+  if (fontFile.Open(argv[1]) || !(bytes = virelle::CFileBytes::MapRest(fontFile))) {
     std::fprintf(stderr, "virelle-rft: cannot read %s\n", argv[1]);
     return 1;
   }
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                           std::istreambuf_iterator<char>());
   CFreeTypeFace face;
   if (face.Open(bytes, 0)) {
     std::fprintf(stderr, "virelle-rft: %s is not a font FreeType can open\n", argv[1]);

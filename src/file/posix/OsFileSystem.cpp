@@ -4,6 +4,7 @@
 #include "file/OsFileSystem.h"
 
 #include <dirent.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,6 +117,32 @@ bool OsGetWriteTime(const std::string& name, std::time_t& time) {
   if (stat(osName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   time = info.st_mtime;
   return true;
+}
+
+bool OsMapRange(std::FILE* file, std::int64_t offset, std::size_t size, OsMapping& out) {
+  out = OsMapping{};
+  if (!file || offset < 0 || size == 0) return true;
+  const int fd = fileno(file);
+  struct stat info {};
+  // Only bytes the file holds now are mapped: touching a page past its end would fault.
+  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || offset > info.st_size ||
+      std::uint64_t(info.st_size - offset) < size)
+    return true;
+  const long page = sysconf(_SC_PAGESIZE);
+  const std::int64_t start = page > 0 ? offset / page * page : offset;
+  const std::size_t length = std::size_t(offset - start) + size;
+  void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, off_t(start));
+  if (base == MAP_FAILED) return true;
+  out.base = base;
+  out.length = length;
+  out.data = static_cast<const std::uint8_t*>(base) + (offset - start);
+  out.size = size;
+  return false;
+}
+
+void OsUnmap(OsMapping& mapping) {
+  if (mapping.base) munmap(mapping.base, mapping.length);
+  mapping = OsMapping{};
 }
 
 }  // namespace virelle

@@ -132,6 +132,11 @@ bool CGlRenderer::CreateContext() {
   context_ = context;
   ++generation_;
   SDL_GL_MakeCurrent(window, context);
+  if (gl::LoadFunctions(&SDL_GL_GetProcAddress)) {
+    Fail(msg::kGlMissingFunctions);
+    DestroyContext();
+    return true;
+  }
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   int major = 0;
   if (version == nullptr || std::sscanf(version, "%d", &major) != 1 || major < 2) {

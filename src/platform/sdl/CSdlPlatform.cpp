@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -63,6 +64,9 @@ class CSdlWindow : public IHostWindow {
   void SetTitle(const std::string& utf8) override { SDL_SetWindowTitle(window_, utf8.c_str()); }
   void Present(const SFrameView& frame) override {
     if (!frame.pixels || frame.width <= 0 || frame.height <= 0) return;
+    // A window made without OpenGL shows software frames through its own surface
+    // (X11 shared memory where the server has it): no GL library is ever loaded.
+    if (!renderer_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) == 0 && PresentToSurface(frame)) return;
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) return;
@@ -89,6 +93,20 @@ class CSdlWindow : public IHostWindow {
   void SetClientSize(int width, int height) override { SDL_SetWindowSize(window_, width, height); }
 
  private:
+  // True when the frame went to the window surface.
+  bool PresentToSurface(const SFrameView& frame) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || !surface->pixels) return false;
+    const int w = std::min(frame.width, surface->w), h = std::min(frame.height, surface->h);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    const int copied = SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, frame.pixels, frame.pitch * 4,
+                                         surface->format->format, surface->pixels, surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (copied != 0) return false;
+    SDL_Rect area{0, 0, w, h};
+    return SDL_UpdateWindowSurfaceRects(window_, &area, 1) == 0;
+  }
+
   void ClientSize(int& w, int& h) const {
     if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
     else if (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) SDL_GL_GetDrawableSize(window_, &w, &h);
@@ -106,6 +124,9 @@ class CSdlPlatform : public IHostPlatform {
  public:
   CSdlPlatform() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A window surface stays in system memory (X11 shared memory) instead of going
+    // through a GPU texture, which would load the GL driver for software frames.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     videoOk_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
   }
   ~CSdlPlatform() override { SDL_Quit(); }

@@ -59,3 +59,26 @@ TEST(Scene, UnchangedFramesSkipOnlyOverAnOpaqueBase) {
     EXPECT_TRUE(s.scene.Render(true)) << c.w << "x" << c.h << " format " << c.format << " alpha " << c.alpha;
   }
 }
+
+TEST(Scene, AnUnchangedTranslucentSceneIsDrawnUntilItsPictureSettles) {
+  SceneWithBase s(64, 48, PIXELFORMAT_X8R8G8B8, 128);
+  s.Settle();
+  // Each drawing blends the half-transparent base over the last picture again.
+  std::vector<std::uint32_t> pictures;
+  int drawn = 0;
+  while (drawn < 300 && s.scene.Render(true)) {
+    ++drawn;
+    pictures.push_back(s.scene.SoftwareFrame()->GetPixel(CPoint(10, 10)));
+  }
+  ASSERT_LT(drawn, 300) << "an unchanged translucent scene is drawn for ever";
+  ASSERT_GE(pictures.size(), 2u);
+  EXPECT_EQ(pictures[pictures.size() - 1], pictures[pictures.size() - 2]) << "stopped before the fixed point";
+  EXPECT_NE(pictures.front(), pictures.back()) << "the accumulation was cut short";
+  const std::uint32_t settled = s.scene.SoftwareFrame()->GetPixel(CPoint(10, 10));
+  EXPECT_FALSE(s.scene.Render(true));
+  // Drawing it once more by force leaves the same picture: nothing was lost by stopping.
+  EXPECT_TRUE(s.scene.Render(false));
+  EXPECT_EQ(s.scene.SoftwareFrame()->GetPixel(CPoint(10, 10)), settled);
+  // A change starts the drawing again.
+  EXPECT_TRUE(s.scene.Render(true));
+}

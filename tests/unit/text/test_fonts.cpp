@@ -57,7 +57,7 @@ TEST(RftFormat, EntryPositionsFollowTheRanges) {
 // A face of the installed gothic font, opened once.
 CFreeTypeFace& Gothic() {
   static CFreeTypeFace face;
-  if (!face.IsOpen()) face.Open(std::make_shared<std::vector<std::uint8_t>>(testing::ReadFileBytes(testing::kGothicFile)), 0);
+  if (!face.IsOpen()) face.Open(std::make_shared<CFileBytes>(testing::ReadFileBytes(testing::kGothicFile)), 0);
   return face;
 }
 
