@@ -83,7 +83,6 @@ class CFontRenderer {
   void SetOutline(bool on) { SetFlag(FLAG_OUTLINE, on); }
 
   const std::string& GetFace() const { return face_; }
-  bool IsVerticalFace() const { return vertical_; }
   int GetSize() const { return size_; }
   std::uint8_t GetFlags() const { return flags_; }
   bool GetBold() const { return flags_ & FLAG_BOLD; }

@@ -33,14 +33,7 @@ TEST(VerticalText, FullWidthCharactersStandUpright) {
 // row and its top row the left column.
 TEST(VerticalText, TurningMovesTheRightEdgeToTheTop) {
   const std::uint8_t coverage[] = {1, 2, 3, 4, 5, 6};  // rows {1 2} {3 4} {5 6}
-  CGlyph g;
-  g.bitmap = coverage;
-  g.advance = 4;
-  g.height = 3;
-  g.xoffset = 1;
-  g.width = 2;
-  g.rows = 3;
-  g.pitch = 2;
+  const CGlyph g{.bitmap = coverage, .advance = 4, .height = 3, .xoffset = 1, .width = 2, .rows = 3, .pitch = 2};
   std::vector<std::uint8_t> pixels;
   CGlyph t = TurnUpright(g, pixels);
   // The cell is widened to 4 x 4 first (already as wide as high here).
@@ -55,14 +48,7 @@ TEST(VerticalText, TurningMovesTheRightEdgeToTheTop) {
 
   // A narrow cell is centred in a square one; monochrome bits turn the same way.
   const std::uint8_t bits[] = {0x80, 0x40, 0xC0};  // column 0, column 1, both
-  CGlyph m;
-  m.bitmap = bits;
-  m.monochrome = true;
-  m.advance = 2;
-  m.height = 4;
-  m.width = 2;
-  m.rows = 3;
-  m.pitch = 1;
+  const CGlyph m{.bitmap = bits, .advance = 2, .height = 4, .width = 2, .rows = 3, .pitch = 1, .monochrome = true};
   CGlyph tm = TurnUpright(m, pixels);
   EXPECT_EQ(tm.advance, 4);
   EXPECT_EQ(tm.height, 4);
@@ -126,9 +112,8 @@ TEST_F(VerticalFaceTest, FullWidthGlyphsTurnUprightInTheirVerticalForms) {
     auto upA = Glyph("@" + face, U'あ'), upComma = Glyph("@" + face, U'、'), upLatin = Glyph("@" + face, U'g');
     auto upBar = Glyph("@" + face, U'ー'), upBracket = Glyph("@" + face, U'「');
     ASSERT_FALSE(upA.IsEmpty() || upComma.IsEmpty() || upLatin.IsEmpty() || upBar.IsEmpty() || upBracket.IsEmpty());
-    EXPECT_TRUE(fonts->IsVerticalFace());
 
-    // Turned: every pixel of the upright "あ" is the plain one's across the diagonal.
+    // Every pixel of the upright "あ" is the plain one's, turned by -90 degrees.
     ASSERT_EQ(upA.rect.GetWidth(), plainA.rect.GetHeight());
     ASSERT_EQ(upA.rect.GetHeight(), plainA.rect.GetWidth());
     const int side = plainA.rect.GetWidth();
@@ -186,7 +171,7 @@ TEST_F(VerticalFaceTest, UprightAndPlainGlyphsKeepTheirOwnCacheEntries) {
     auto plain = Glyph("font/ipag.ttf", comma);
     auto up = Glyph("@font/ipag.ttf", comma);
     ASSERT_FALSE(plain.IsEmpty() || up.IsEmpty());
-    EXPECT_NE(plain.rect.GetLeft() + 1000 * plain.rect.GetTop(), up.rect.GetLeft() + 1000 * up.rect.GetTop());
+    EXPECT_NE(std::make_pair(plain.rect.GetLeft(), plain.rect.GetTop()), std::make_pair(up.rect.GetLeft(), up.rect.GetTop()));
     EXPECT_GT(InkAsShown(up, true).x, 0.5);
     EXPECT_LT(InkAsShown(plain, false).x, 0.5);
   }
