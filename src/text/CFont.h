@@ -35,6 +35,10 @@ class CFont {
                           bool monochrome) = 0;
   // False on success with `glyph` filled; true when the code cannot be drawn.
   virtual bool GetGlyph(std::uint32_t code, CGlyph& glyph) = 0;
+  // The glyph vertical writing shows for `code`, before it is turned upright: the
+  // font's vertical alternate where it has one. Sources without alternates (images
+  // of .rft files) give the plain glyph.
+  virtual bool GetVerticalGlyph(std::uint32_t code, CGlyph& glyph) { return GetGlyph(code, glyph); }
 
   virtual int GetSize() const { return size_; }
   virtual int GetStrikeoutSize() const { return strikeoutSize_; }

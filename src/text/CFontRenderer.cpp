@@ -8,6 +8,7 @@
 #include "text/CRenderedFont.h"
 #include "text/CSystemFont.h"
 #include "text/CharCode.h"
+#include "text/VerticalText.h"
 
 namespace virelle {
 namespace {
@@ -18,6 +19,10 @@ std::uint32_t FaceNumber(const std::string& face) {
   static std::unordered_map<std::string, std::uint32_t> numbers;
   return numbers.try_emplace(face, static_cast<std::uint32_t>(numbers.size())).first->second;
 }
+
+// Set in a key's flag byte for a glyph turned upright, beside the renderer's own
+// flags, so that it never shares an entry with the plain glyph of the same code.
+constexpr std::uint8_t kUprightKey = 0x80;
 
 struct GlyphKey {
   std::uint32_t face, color, shadowColor, outlineColor;
@@ -117,6 +122,8 @@ bool CFontRenderer::SetFont(const std::string& face, int charset, int size, bool
                             bool strikeout, bool monochrome) {
   face_ = face;
   faceNumber_ = FaceNumber(face);
+  vertical_ = !face.empty() && face[0] == '@';
+  const std::string name = vertical_ ? face.substr(1) : face;
   size_ = static_cast<std::uint8_t>(size);
   SetFlag(FLAG_BOLD, bold);
   SetFlag(FLAG_ITALIC, italic);
@@ -124,7 +131,7 @@ bool CFontRenderer::SetFont(const std::string& face, int charset, int size, bool
   SetFlag(FLAG_STRIKEOUT, strikeout);
   SetFlag(FLAG_MONOCHROME, monochrome);
   for (auto& source : sources_) {
-    if (!source->SelectFont(face, charset, size_, bold, italic, monochrome)) {
+    if (!source->SelectFont(name, charset, size_, bold, italic, monochrome)) {
       current_ = source;
       return false;
     }
@@ -137,7 +144,9 @@ std::uint32_t CFontRenderer::DecodeChar(std::string_view bytes) const { return D
 CFontRenderer::CClippedSurface CFontRenderer::RenderGlyph(std::uint32_t code, std::uint32_t color,
                                                           std::uint32_t shadowColor, std::uint32_t outlineColor) {
   if (!current_ || code == 0) return {};
-  const GlyphKey key{faceNumber_, color, shadowColor, outlineColor, size_, flags_, code};
+  const bool upright = vertical_ && IsUprightInVerticalText(CodeToUnicode(code, encoding_));
+  const std::uint8_t keyFlags = upright ? static_cast<std::uint8_t>(flags_ | kUprightKey) : flags_;
+  const GlyphKey key{faceNumber_, color, shadowColor, outlineColor, size_, keyFlags, code};
   auto cached = GlyphCache().find(key);
   if (cached != GlyphCache().end()) return cached->second;
 
@@ -145,7 +154,8 @@ CFontRenderer::CClippedSurface CFontRenderer::RenderGlyph(std::uint32_t code, st
   if (!atlas) atlas = std::make_unique<CAtlas>(surfaces_, true);
 
   CGlyph glyph;
-  if (current_->GetGlyph(code, glyph)) return {};
+  if (upright ? current_->GetVerticalGlyph(code, glyph) : current_->GetGlyph(code, glyph)) return {};
+  if (upright) glyph = TurnUpright(glyph, turned_);
   GlyphPasses passes;
   passes.color = color;
   passes.shadowColor = shadowColor;

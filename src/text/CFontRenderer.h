@@ -73,7 +73,10 @@ class CFontRenderer {
   void SetEncoding(int kind);
   int GetEncoding() const { return encoding_; }
   // False when a source provided the face; true when none did (the current
-  // source is then unchanged).
+  // source is then unchanged). A face "@" + name is the vertical-writing face of
+  // `name` (an installed family, a font file or an .rft prefix): its full-width
+  // characters take their vertical alternates and are turned upright for lines
+  // that run downward.
   bool SetFont(const std::string& face, int charset, int size, bool bold, bool italic, bool underline,
                bool strikeout, bool monochrome);
   void SetShadow(bool on) { SetFlag(FLAG_SHADOW, on); }
@@ -109,6 +112,8 @@ class CFontRenderer {
   std::uint32_t faceNumber_ = 0;  // face_ in the glyph cache's keys
   std::uint8_t size_ = 0;
   std::uint8_t flags_ = 0;
+  bool vertical_ = false;             // an "@" face
+  std::vector<std::uint8_t> turned_;  // the bitmap of the glyph being turned upright
 };
 
 // Draws one glyph with its shadow, outline, underline and strikeout passes into

@@ -33,4 +33,9 @@ bool CFreeTypeFont::GetGlyph(std::uint32_t code, CGlyph& glyph) {
   return face_.Render(ch, false, glyph);
 }
 
+bool CFreeTypeFont::GetVerticalGlyph(std::uint32_t code, CGlyph& glyph) {
+  const std::uint32_t ch = CodeToUnicode(code, encoding_);
+  return ch == 0 || face_.RenderVertical(ch, false, glyph);
+}
+
 }  // namespace virelle

@@ -16,6 +16,7 @@ class CFreeTypeFont : public CFont {
   bool SelectFont(const std::string& face, int charset, int size, bool bold, bool italic,
                   bool monochrome) override;
   bool GetGlyph(std::uint32_t code, CGlyph& glyph) override;
+  bool GetVerticalGlyph(std::uint32_t code, CGlyph& glyph) override;
 
   int GetAscent() const { return face_.GetAscent(); }
 

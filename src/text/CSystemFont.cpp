@@ -37,8 +37,12 @@ bool CSystemFont::SelectFont(const std::string& face, int /*charset*/, int size,
 
 bool CSystemFont::GetGlyph(std::uint32_t code, CGlyph& glyph) {
   const std::uint32_t ch = CodeToUnicode(code, encoding_);
-  if (ch == 0 || face_.Render(ch, monochrome_, glyph)) return true;
-  return glyph.advance < 1 || glyph.height < 1;
+  return ch == 0 || Unusable(face_.Render(ch, monochrome_, glyph), glyph);
+}
+
+bool CSystemFont::GetVerticalGlyph(std::uint32_t code, CGlyph& glyph) {
+  const std::uint32_t ch = CodeToUnicode(code, encoding_);
+  return ch == 0 || Unusable(face_.RenderVertical(ch, monochrome_, glyph), glyph);
 }
 
 }  // namespace virelle

@@ -12,11 +12,15 @@ class CSystemFont : public CFont {
   bool SelectFont(const std::string& face, int charset, int size, bool bold, bool italic,
                   bool monochrome) override;
   bool GetGlyph(std::uint32_t code, CGlyph& glyph) override;
+  bool GetVerticalGlyph(std::uint32_t code, CGlyph& glyph) override;
 
   // The font file of the current selection (empty before one succeeded).
   const std::string& GetFontFile() const { return file_; }
 
  private:
+  // True when rendering failed or left a cell without size.
+  static bool Unusable(bool failed, const CGlyph& glyph) { return failed || glyph.advance < 1 || glyph.height < 1; }
+
   CFreeTypeFace face_;
   std::string file_;
   bool monochrome_ = false;

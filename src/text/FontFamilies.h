@@ -5,7 +5,8 @@
 // outlines, in fontconfig's order, each family once under its Japanese name when it
 // has one. Fontconfig knows no "@" vertical-writing faces; a vertical listing names
 // "@" + family for the families whose fonts carry vertical layout tables (vertical
-// metrics or a vertical glyph substitution), the fonts a game can set vertically.
+// metrics or a vertical glyph substitution), the fonts a game can set vertically; the
+// font renderer takes such a name as the vertical-writing face of the family.
 #include <string>
 #include <vector>
 

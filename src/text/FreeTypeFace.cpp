@@ -76,6 +76,7 @@ CFreeTypeFace::~CFreeTypeFace() { Release(); }
 void CFreeTypeFace::Release() {
   if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
   face_ = nullptr;
+  vertical_.reset();
   bytes_.reset();
   index_ = -1;
   size_ = 0;
@@ -135,9 +136,18 @@ bool CFreeTypeFace::HasChar(std::uint32_t ch) const {
 
 bool CFreeTypeFace::Render(std::uint32_t ch, bool monochrome, CGlyph& glyph) {
   if (!face_ || size_ == 0) return true;
+  return RenderIndex(FT_Get_Char_Index(static_cast<FT_Face>(face_), ch), monochrome, glyph);
+}
+
+bool CFreeTypeFace::RenderVertical(std::uint32_t ch, bool monochrome, CGlyph& glyph) {
+  if (!face_ || size_ == 0) return true;
+  if (!vertical_) vertical_ = std::make_unique<CVerticalAlternates>(bytes_->data(), bytes_->size(), index_);
+  return RenderIndex(vertical_->GlyphFor(ch), monochrome, glyph);
+}
+
+bool CFreeTypeFace::RenderIndex(std::uint32_t index, bool monochrome, CGlyph& glyph) {
   auto face = static_cast<FT_Face>(face_);
-  const FT_UInt index = FT_Get_Char_Index(face, ch);
-  if (index == 0) return true;
+  if (index == 0 || index >= static_cast<std::uint32_t>(face->num_glyphs)) return true;
   const FT_Int32 flags = FT_LOAD_NO_BITMAP | (monochrome ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
   if (FT_Load_Glyph(face, index, flags) != 0) return true;
   FT_GlyphSlot slot = face->glyph;

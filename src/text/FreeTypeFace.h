@@ -8,6 +8,7 @@
 
 #include "file/CFile.h"
 #include "text/CFont.h"
+#include "text/VerticalAlternates.h"
 
 namespace virelle {
 
@@ -35,12 +36,17 @@ class CFreeTypeFace {
   void GetLineMetrics(int& underlineSize, int& underlinePos, int& strikeSize, int& strikePos) const;
   // Renders Unicode character `ch`; true when the face has no glyph for it.
   bool Render(std::uint32_t ch, bool monochrome, CGlyph& glyph);
+  // The same with the glyph vertical writing uses: the font's "vert" alternate where
+  // it has one (not yet turned upright).
+  bool RenderVertical(std::uint32_t ch, bool monochrome, CGlyph& glyph);
   bool HasChar(std::uint32_t ch) const;
 
  private:
   void Release();
+  bool RenderIndex(std::uint32_t index, bool monochrome, CGlyph& glyph);
 
   Bytes bytes_;
+  std::unique_ptr<CVerticalAlternates> vertical_;  // made on first use, over bytes_
   long index_ = -1;
   void* face_ = nullptr;  // FT_Face
   int size_ = 0;
