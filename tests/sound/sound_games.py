@@ -184,6 +184,41 @@ def case_eight_bit_padded(tmp):
     compare("8-bit WAVE behind an odd-sized chunk", got, expected)
 
 
+def case_fadeout(tmp):
+    """sfadeout lowers the music on ease 19 and removes it at the end; sestop stops an effect at once."""
+    j = wait_end(0, 200)
+    script = ('[splay file="tone.wav"]\n[seplay id="se" file="high.wav" loop="1"]\n[wait time="200"]\n'
+              '[sfadeout time="300"]\n[sestop id="se"]\n[wait time="500"]\n[var name="t.i" system="get_sound_info"]\n'
+              '[debugprint data="$t.i.playing"]\n[debugprint data="$t.i.size"]\n[stop]\n')
+    got, log = run_game(tmp, script, 60, {"tone.wav": lambda p: write_wave(p, TONE),
+                                        "high.wav": lambda p: write_wave(p, TONE_HIGH)})
+
+    def falling(k):
+        v = tween_value(19, 1000, 0, 300, j, k)
+        return 1000 if v is None else v
+    end = next(k for k in range(j + 1, 200) if falling(k) == 0)
+    compare("sfadeout follows ease 19; sestop stops at once", got,
+            render([Voice(flat(TONE), 0, falling, loop=True, end=end + 1), Voice(flat(TONE_HIGH), 0, loop=True, end=j)],
+                   60))
+    if [line.split(" ", 2)[2] for line in log.splitlines()] != ["0", "0"]:
+        fail("faded-out music and stopped effects are gone", repr(log))
+    else:
+        print("ok   faded-out music and stopped effects are gone")
+
+
+def case_voice(tmp):
+    """voice plays like seplay and, with /voice, is recorded into the message tags."""
+    script = ('[voice id="v" file="tone.wav"]Hello[/voice]\n[var name="t.m" system="get_message_tags"]\n'
+              '[debugprint data="$t.m.size"]\n[debugprint data="$t.m.0"]\n[debugprint data="$t.m.2"]\n[stop]\n')
+    got, log = run_game(tmp, script, 20, {"tone.wav": lambda p: write_wave(p, TONE)})
+    compare("voice plays like seplay", got, render([Voice(flat(TONE), 0)], 20))
+    lines = [line.split(" ", 2)[2] for line in log.splitlines()]
+    if lines != ["3", "voice,file,tone.wav,id,v", "/voice"]:
+        fail("voice and /voice are recorded in the message tags", repr(log))
+    else:
+        print("ok   voice and /voice are recorded in the message tags")
+
+
 def case_ogg(tmp):
     """An Ogg Vorbis music stream: the tone's length and loudness survive the codec."""
     wav = os.path.join(tmp, "src.wav")
