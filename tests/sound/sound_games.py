@@ -206,6 +206,20 @@ def case_fadeout(tmp):
         print("ok   faded-out music and stopped effects are gone")
 
 
+def case_syncse(tmp):
+    """In automode a click wait waits for the effects of "syncse" to end."""
+    script = ('[var name="s.automodewait" data="100"]\n[automode allow="1" syncse="v"]\n[exec command="automode"]\n'
+              '[seplay id="v" file="tone.wav"]\nText\n@\n[debugprint data="after"]\n[stop]\n')
+    files = {"tone.wav": lambda p: write_wave(p, TONE)}
+    # The tone lasts one second (frame 60); without the list the wait would end after 100 ms.
+    _, before = run_game(tmp, script, 58, files)
+    _, after = run_game(tmp, script, 66, files)
+    if "after" in before or "after" not in after:
+        fail("automode waits for syncse", "by frame 58: %r; by frame 66: %r" % (before, after))
+    else:
+        print("ok   automode waits for the syncse effects")
+
+
 def case_voice(tmp):
     """voice plays like seplay and, with /voice, is recorded into the message tags."""
     script = ('[voice id="v" file="tone.wav"]Hello[/voice]\n[var name="t.m" system="get_message_tags"]\n'
