@@ -208,7 +208,7 @@ def case_fadeout(tmp):
 
 def case_syncse(tmp):
     """In automode a click wait waits for the effects of "syncse" to end."""
-    script = ('[var name="s.automodewait" data="100"]\n[automode allow="1" syncse="v"]\n[exec command="automode"]\n'
+    script = ('[&linetag allow="0"]\n[var name="s.automodewait" data="100"]\n[automode allow="1" syncse="v"]\n[exec command="automode"]\n'
               '[seplay id="v" file="tone.wav"]\nText\n@\n[debugprint data="after"]\n[stop]\n')
     files = {"tone.wav": lambda p: write_wave(p, TONE)}
     # The tone lasts one second (frame 60); without the list the wait would end after 100 ms.
