@@ -40,7 +40,7 @@ inline std::string MakeWave(const WaveSpec& w) {
   Put16(fmt, std::uint32_t(w.tag));
   Put16(fmt, std::uint32_t(w.channels));
   Put32(fmt, std::uint32_t(w.rate));
-  Put32(fmt, std::uint32_t(w.channels * w.rate * w.bits / 8 + w.perSecondDelta));
+  Put32(fmt, std::uint32_t(std::int64_t(w.channels) * w.rate * w.bits / 8 + w.perSecondDelta));
   Put16(fmt, std::uint32_t(w.channels * w.bits / 8 + w.alignDelta));
   Put16(fmt, std::uint32_t(w.bits));
   std::string body = "WAVE";
