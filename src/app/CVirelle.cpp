@@ -9,7 +9,9 @@
 #include "encoding/LocalText.h"
 #include "file/CPackFile.h"
 #include "graphics/CPng.h"
+#include "graphics/EngineClock.h"
 #include "graphics/GraphicsTags.h"
+#include "graphics/MovieTags.h"
 #include "graphics/Tween.h"
 #include "interpreter/CMainScript.h"
 #include "interpreter/ScriptReader.h"
@@ -109,6 +111,8 @@ bool CVirelle::Create() {
   if (platform_.IsHeadless()) script_->Random().seed(platform_.NowMs() / 1000);
   lua_ = std::make_unique<CMainScriptLua>(*script_);
   display_ = RegisterGraphicsTags(*script_, scene_.Graphics());
+  RegisterMovieTags(*script_, scene_.Graphics(), &scene_.Video());
+  script_->Services().video = &scene_.Video();
   RegisterFontFunctions(script_->VarTag());
   script_->Services().display = display_.get();
   text_ = RegisterTextTags(*script_, scene_.Graphics(), scene_.Files());
@@ -218,6 +222,7 @@ void CVirelle::ClosingSave() {
 
 void CVirelle::Update() {
   const std::uint32_t now = fps_.FrameTime();
+  SetEngineNow(now);
   const std::uint64_t executedBefore = script_->ExecutedBlocks();
   CTweenRegistry& tweens = CTweenRegistry::GetInstance();
   const bool tweening = tweens.GetCount() != 0;
@@ -230,7 +235,8 @@ void CVirelle::Update() {
   scene_.Update(now);
   script_->Step(now);
   if (script_->State() == CMainScript::kEnded) quit_ = true;
-  unchanged_ = !tweening && tweens.GetCount() == 0 && !inputThisFrame_ && script_->ExecutedBlocks() == executedBefore;
+  unchanged_ = !tweening && tweens.GetCount() == 0 && !inputThisFrame_ && script_->ExecutedBlocks() == executedBefore &&
+               MovingPictureCount() == 0;
 }
 
 void CVirelle::Render() { scene_.Render(unchanged_); }

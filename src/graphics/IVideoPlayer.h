@@ -1,0 +1,47 @@
+#pragma once
+// A movie decoder behind the full-window "video" tag. The FFmpeg implementation
+// lives in a module of its own (libvirelle_av.so beside the executable), loaded
+// the first time a movie plays, so starting the engine never loads FFmpeg.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "file/CFile.h"
+#include "graphics/ISurface.h"
+
+namespace virelle {
+
+class IVideoPlayer {
+ public:
+  enum EPresent : int {
+    kPlaying = 0,  // a new picture, the one due, is in the surface
+    kEnded = 1,    // past the last picture (the surface keeps the last one)
+    kFailed = 2,   // a read or decode error; the reason is in `error`
+    kSame = 3,     // the picture due is already in the surface
+  };
+
+  virtual ~IVideoPlayer() = default;
+  // Opens the movie read through `file` (loose or from an archive); true on
+  // failure with the reason in `error`.
+  virtual bool Open(std::unique_ptr<CFile> file, std::string& error) = 0;
+  virtual int GetWidth() const = 0;
+  virtual int GetHeight() const = 0;
+  // Puts into `target` (format 1, the movie's size) the last picture whose
+  // presentation time is at or before `ms` milliseconds from the start. Pictures
+  // only move forward; pictures already late are decoded but not converted.
+  virtual int Present(std::uint32_t ms, ISurface& target, std::string& error) = 0;
+  // The sound track: interleaved signed 16-bit samples at `rate` Hz in `channels`
+  // channels, decoded ahead up to the picture; returns the frames written.
+  virtual bool HasAudio() const = 0;
+  virtual std::size_t ReadAudio(std::int16_t* out, std::size_t frames, int rate, int channels) = 0;
+};
+
+// Makes a player of the FFmpeg module, loading it on first use; null with the
+// reason in `error` when the module cannot be loaded.
+std::unique_ptr<IVideoPlayer> CreateAvVideoPlayer(std::string& error);
+
+// The module's factory function (extern "C", stores a new player in its argument).
+inline constexpr const char* kAvModuleFactory = "virelle_av_create_player";
+inline constexpr const char* kAvModuleFile = "libvirelle_av.so";
+
+}  // namespace virelle
