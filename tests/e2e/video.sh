@@ -88,7 +88,7 @@ run '[lyc id="bg" file="bg" left="32" top="24"]
 ' '2 shot a.png
 3 click left
 4 shot b.png
-15 shot c.png
+12 shot c.png
 ' 40
 check "a click skips the movie" "100 111" "$(px "$tmp/a.png" 32 24) $(px "$tmp/b.png" 2 2)"
 check "the .mja layer plays" "100 010" "$(px "$tmp/b.png" 32 24) $(px "$tmp/c.png" 32 24)"

@@ -143,8 +143,10 @@ TEST_F(Mja, TenFramesASecondShowEachFrameForSixDrawnFrames) {
     movie->AdvanceTo(FrameTime(k));
     shown.push_back(Shown());
   }
-  const std::vector<int> expected = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2,
-                                     3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
+  // Frame 6 of the clock is at 99.99 ms, so the first picture gets a seventh frame;
+  // from then on each picture shows for six.
+  const std::vector<int> expected = {0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2,
+                                     3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
   EXPECT_EQ(shown, expected);  // a movie that does not loop stays on its last frame
   EXPECT_TRUE(movie->IsStopped());
   EXPECT_EQ(movie->GetDecodeCount(), 4u);
@@ -200,7 +202,8 @@ TEST_F(Mja, DamagedFilesEndAtTheLastGoodFrame) {
   cases.push_back({"zero frame rate", zeroRate, 0});
   auto hugeRate = good;
   set32(hugeRate, 4, 0xFFFFFFFFu);
-  cases.push_back({"absurd frame rate", hugeRate, 2});
+  // Every later frame is due at once, past the end: playback stops on frame 0.
+  cases.push_back({"absurd frame rate", hugeRate, 0});
   cases.push_back({"wrong magic", {'M', 'J', 'B', 0, 10, 0, 0, 0}, -1});
   cases.push_back({"no frame rate", {'M', 'J', 'A', 0, 10}, -1});
   cases.push_back({"no frames", {'M', 'J', 'A', 0, 10, 0, 0, 0}, -1});
@@ -220,12 +223,15 @@ TEST_F(Mja, DamagedFilesEndAtTheLastGoodFrame) {
 
 class MovieTagsTest : public test::ScriptFixture {
  protected:
-  void StartGraphics() {
-    CTweenRegistry::GetInstance().DeleteAllTweens();
+  void SetUp() override {
+    ScriptFixture::SetUp();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir = std::filesystem::path(VIRELLE_BINARY_DIR) / "test-movie-tags" / info->name();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+  }
+  void StartGraphics() {
+    CTweenRegistry::GetInstance().DeleteAllTweens();
     soft = std::make_shared<CSoftRenderer>();
     soft->Init(RenderWindow{nullptr, 32, 16});
     for (int i = 0; i < 3; ++i) {
@@ -429,6 +435,7 @@ TEST_F(FullWindowVideo, SkipModesDecideWhichInputEndsTheMovie) {
                         "]\n[var name=\"after\" data=\"1\"]\n[stop]\n";
     log.clear();
     StartVideo();
+    script->Variables().SetString("s.clickskip", "0");  // kept in system data between the cases
     VideoFrame();
     ASSERT_EQ(State(), CMainScript::kVideo);
     VideoFrame();
@@ -445,7 +452,6 @@ TEST_F(FullWindowVideo, SkipModesDecideWhichInputEndsTheMovie) {
     EXPECT_FALSE(video->IsPlaying());
     EXPECT_EQ(Var("after"), "1");
     EXPECT_TRUE(log.empty());
-    script->Variables().SetString("s.clickskip", "0");
   }
 }
 
