@@ -1,7 +1,10 @@
 // Moving pictures, each next to the baseline it is judged against in the same run:
 //   .mja frame decode (CMja)                 <= 1.2 x libjpeg decoding the same JPEG directly
 //   anime layer of 30 frames, one drawn      <= 1.0 x drawing one image layer of that size
-// (BM_MjaFrame / BM_JpegDirect, BM_AnimeLayer30 / BM_ImageLayer.)
+// (BM_MjaFrame / BM_JpegDirect, BM_AnimeLayer30 / BM_ImageLayerOf30.) The flipbook's
+// baseline draws one image layer per frame picked from the same 30 pictures on the
+// same schedule, so both move the same pixels through the caches; BM_ImageLayer
+// (always the same picture, warm in the cache) is shown beside them for reference.
 #include <benchmark/benchmark.h>
 
 // jpeglib.h needs size_t and FILE declared first.
@@ -127,6 +130,19 @@ void BM_ImageLayer(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ImageLayer);
+
+void BM_ImageLayerOf30(benchmark::State& state) {
+  auto renderer = MakeRenderer();
+  std::vector<std::shared_ptr<CSoftLayer>> layers;
+  for (int i = 0; i < 30; ++i) layers.push_back(MakeLayer(renderer, i));
+  std::uint32_t elapsed = 0;
+  for (auto _ : state) {
+    elapsed += 17;
+    layers[(elapsed % (30 * 33)) / 33]->Render(CMatrix2D(), 255.0f);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ImageLayerOf30);
 
 void BM_AnimeLayer30(benchmark::State& state) {
   auto renderer = MakeRenderer();
