@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/AppMessages.h"
+#include "app/CMovieSound.h"
 #include "encoding/LocalText.h"
 #include "file/CPackFile.h"
 #include "graphics/CPng.h"
@@ -16,6 +17,8 @@
 #include "interpreter/CMainScript.h"
 #include "interpreter/ScriptReader.h"
 #include "lua/CMainScriptLua.h"
+#include "sound/CSoundSystem.h"
+#include "sound/ISoundDevice.h"
 #include "system/CIni.h"
 #include "text/BacklogTags.h"
 #include "text/CTextSystem.h"
@@ -49,6 +52,10 @@ CVirelle::~CVirelle() {
   // The Lua bridge unregisters from the interpreter, which goes before the scene it draws into.
   lua_.reset();
   script_.reset();
+  if (movieSound_) scene_.Video().Stop();
+  movieSound_.reset();
+  sound_.reset();
+  audio_.reset();  // the device stops pulling from the mixer
 }
 
 bool CVirelle::CreateWindowWithFitting(SWindowParams params) {
@@ -120,6 +127,7 @@ bool CVirelle::Create() {
   scene_.SetTextSystem(text_);
   backlog_ = RegisterBacklogTags(*script_, *text_);
   script_->Services().backlog = backlog_.get();
+  if (CreateSound()) return true;
   scene_.Graphics().isFullscreen = [this] { return window_ && window_->IsFullScreen(); };
 
   if (scene_.IsSoftwareMode()) {
@@ -239,6 +247,33 @@ void CVirelle::Update() {
                MovingPictureCount() == 0;
 }
 
+bool CVirelle::CreateSound() {
+  std::string wavPath;
+  if (auto out = arguments_.find("audio-out"); out != arguments_.end())
+    wavPath = !out->second.empty() && out->second[0] == '/' ? out->second : shellDirectory_ + "/" + out->second;
+  mixer_ = std::make_shared<CSoundMixer>();
+  audio_ = CreateSoundDevice(platform_.IsHeadless(), mixer_, wavPath);
+  if (!audio_) {
+    std::fprintf(stderr, "-audio-out: cannot write %s\n", wavPath.c_str());
+    return true;
+  }
+  sound_ = RegisterSoundTags(*script_, scene_.Files(), mixer_);
+  std::weak_ptr<CTextSystem> text = text_;
+  sound_->SetVoiceRecorder([text](const CScriptBlock& tag, bool replay) {
+    if (auto t = text.lock()) t->RecordMessageTag(tag, replay);
+  });
+  script_->Services().sound = sound_.get();
+  movieSound_ = std::make_unique<CMovieSound>(mixer_);
+  scene_.Video().SetSound(movieSound_.get());
+  return false;
+}
+
+void CVirelle::AdvanceSound() {
+  // A clock-driven sink renders this frame's share of the virtual clock's samples.
+  if (audio_ && audio_->IsClockDriven())
+    audio_->Advance(std::size_t(VirtualClockSample(frame_ + 1) - VirtualClockSample(frame_)));
+}
+
 void CVirelle::Render() { scene_.Render(unchanged_); }
 
 void CVirelle::WriteScreenshot(const std::string& file) {
@@ -285,6 +320,7 @@ int CVirelle::Run() {
     if (quit_) break;
     fps_.Wait();
     Update();
+    AdvanceSound();
     if (!fps_.IsLate()) Render();
     for (const std::string& shot : shots) WriteScreenshot(shot);
     ++frame_;
@@ -303,6 +339,7 @@ int CVirelle::Run() {
       }
     }
   }
+  if (audio_ && audio_->Finish()) std::fprintf(stderr, "-audio-out: the sound file could not be written\n");
   return 0;
 }
 

@@ -21,6 +21,10 @@ class CMainScript;
 class CMainScriptLua;
 class CTextSystem;
 class CBacklogHost;
+class CMovieSound;
+class CSoundMixer;
+class CSoundSystem;
+class ISoundDevice;
 
 class CVirelle {
  public:
@@ -38,6 +42,9 @@ class CVirelle {
   bool CreateWindowWithFitting(SWindowParams params);
   void HandleEvent(const SPlatformEvent& e);
   void Update();
+  // The mixer, its output and the sound tags; true when the output cannot be made.
+  bool CreateSound();
+  void AdvanceSound();
   void Render();
   void Close();
   void ClosingSave();
@@ -60,6 +67,10 @@ class CVirelle {
   std::unique_ptr<CMainScriptLua> lua_;
   std::shared_ptr<IDisplayHost> display_;  // the layer tags' host, kept while the interpreter runs
   std::shared_ptr<CBacklogHost> backlog_;  // backlog tags and the viewer of backlog mode
+  std::shared_ptr<CSoundMixer> mixer_;     // every playing sound, mixed for the device
+  std::unique_ptr<ISoundDevice> audio_;    // the audio device or the headless sink
+  std::shared_ptr<CSoundSystem> sound_;    // the sound tags and managers, the interpreter's sound host
+  std::unique_ptr<CMovieSound> movieSound_;  // a full-window movie's sound track
   std::shared_ptr<CTextSystem> text_;      // message layers, the message output of the interpreter
   std::uint64_t frame_ = 0;
   std::uint64_t frameLimit_ = 0;  // 0: no limit

@@ -9,6 +9,9 @@
 
 namespace virelle {
 
+class CSoundMixer;
+class ISoundDevice;
+
 struct SPlatformEvent {
   enum EType {
     KeyDown,      // code: Windows virtual-key code; alt: Alt held
@@ -93,5 +96,11 @@ class IHostPlatform {
 // The platform for this run. A windowed run without a display fails its window
 // creation; headless runs never touch a display or an audio device.
 std::unique_ptr<IHostPlatform> CreatePlatform(bool headless);
+
+// Where the mixer's output goes: the SDL audio device in a window (a silent
+// clock-driven sink when no device opens), the clock-driven sink when headless,
+// writing a WAVE file when `wavPath` is given. Null when that file cannot be created.
+std::unique_ptr<ISoundDevice> CreateSoundDevice(bool headless, std::shared_ptr<CSoundMixer> mixer,
+                                                const std::string& wavPath);
 
 }  // namespace virelle

@@ -141,6 +141,13 @@ int RunVirelle(const std::vector<std::string>& args) {
     }
   }
 
+  // The mixed sound is written only by headless runs, which have no device to play it.
+  if (arguments.count("audio-out") != 0 && arguments.count("headless") == 0) {
+    std::fprintf(stderr, "-audio-out needs -headless\n");
+    CDynamicVariables::DeleteInstance();
+    return EXIT_BAD_ARGUMENTS;
+  }
+
   const std::string exe = ExecutablePath();
   dv.SetString("ApplicationPath", exe);
   const std::string game = GameFolder(arguments, exe);

@@ -38,14 +38,16 @@ bool CFullWindowVideo::Play(const std::string& name, std::string& error) {
   started_ = false;
   shown_ = false;
   playing_ = true;
-  if (audioSink_ && player_->HasAudio()) audioSink_(player_.get());
+  soundPlaying_ = sound_ && player_->HasAudio();
+  if (soundPlaying_) sound_->Start(*player_);
   return false;
 }
 
 void CFullWindowVideo::Stop() {
   if (!playing_ && !player_) return;
   playing_ = false;
-  if (audioSink_) audioSink_(nullptr);
+  if (soundPlaying_) sound_->Stop();
+  soundPlaying_ = false;
   player_.reset();
   layer_.reset();
   surface_.reset();
@@ -55,10 +57,21 @@ void CFullWindowVideo::Poll(std::uint32_t now) {
   if (!playing_ || !player_) return;
   if (!started_) {
     started_ = true;
-    start_ = now;
+    start_ = playedAt_ = now;
+    playedMs_ = 0;
+  }
+  std::uint32_t ms = now - start_;
+  if (soundPlaying_) {
+    sound_->Pump();
+    const std::int64_t played = sound_->PlayedMs();
+    if (played != playedMs_) {
+      playedMs_ = played;
+      playedAt_ = now;
+    }
+    ms = std::uint32_t(playedMs_ + std::int64_t(now - playedAt_));
   }
   std::string error;
-  switch (player_->Present(now - start_, *surface_, error)) {
+  switch (player_->Present(ms, *surface_, error)) {
     case IVideoPlayer::kPlaying:
       shown_ = true;
       // Handing the surface over again tells the layer its picture changed.

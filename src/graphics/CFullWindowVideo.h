@@ -2,8 +2,10 @@
 // The full-window movie of the "video" tag without "id": the movie fills the
 // logical screen keeping its aspect ratio (black bars) and is drawn through the
 // active renderer instead of the layer tree while it plays. The picture follows
-// the frame clock from the first poll, so headless runs show the same frames
-// every time.
+// the sound track's clock, carried on by the frame clock between its steps and
+// when the track stalls or has played out; without sound, the frame clock from
+// the first poll. Headless runs (whose sound clock is the virtual clock) show the
+// same frames every time.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,8 +20,6 @@ namespace virelle {
 class CFullWindowVideo : public IVideoHost {
  public:
   using PlayerFactory = std::function<std::unique_ptr<IVideoPlayer>(std::string& error)>;
-  // Receives each movie's player when it starts (the sound track's consumer).
-  using AudioSink = std::function<void(IVideoPlayer* player)>;
 
   explicit CFullWindowVideo(CGraphicsContext& context, PlayerFactory factory = CreateAvVideoPlayer)
       : context_(context), factory_(std::move(factory)) {}
@@ -36,14 +36,18 @@ class CFullWindowVideo : public IVideoHost {
   // it into the back buffer).
   void Render(const CMatrix2D& base);
   const std::string& LastError() const { return lastError_; }
-  void SetAudioSink(AudioSink sink) { audioSink_ = std::move(sink); }
+  // Plays the sound tracks; while one plays, the picture follows its clock.
+  void SetSound(IMovieSound* sound) { sound_ = sound; }
   // Called when a playing movie fails (a damaged file), with the reason.
   void SetOnError(std::function<void(const std::string&)> onError) { onError_ = std::move(onError); }
 
  private:
   CGraphicsContext& context_;
   PlayerFactory factory_;
-  AudioSink audioSink_;
+  IMovieSound* sound_ = nullptr;
+  bool soundPlaying_ = false;
+  std::int64_t playedMs_ = 0;      // the track's clock when it last moved
+  std::uint32_t playedAt_ = 0;     // the frame time it last moved at
   std::function<void(const std::string&)> onError_;
   std::unique_ptr<IVideoPlayer> player_;
   std::shared_ptr<ISurface> surface_;

@@ -34,6 +34,21 @@ class IVideoPlayer {
   // channels, decoded ahead up to the picture; returns the frames written.
   virtual bool HasAudio() const = 0;
   virtual std::size_t ReadAudio(std::int16_t* out, std::size_t frames, int rate, int channels) = 0;
+  // Every sample of the sound track has been read.
+  virtual bool AudioEnded() const = 0;
+};
+
+// Plays a movie's sound track through the sound mixer and gives its clock.
+class IMovieSound {
+ public:
+  virtual ~IMovieSound() = default;
+  // Begins the track of `player` (which outlives the track until Stop).
+  virtual void Start(IVideoPlayer& player) = 0;
+  // Moves decoded sound into the mixer; once per frame on the main thread.
+  virtual void Pump() = 0;
+  // Milliseconds of the track played so far.
+  virtual std::int64_t PlayedMs() const = 0;
+  virtual void Stop() = 0;
 };
 
 // Makes a player of the FFmpeg module, loading it on first use; null with the

@@ -879,6 +879,9 @@ void CMainScript::SetSystemVariables() {
   v.SetInt("s.status.commandskip", 0);
   v.SetInt("s.status.controlskip", 0);
   v.SetString("s.builddate", BuildDate());
+  // Volumes that system.dat does not hold start at full volume.
+  for (const char* volume : {"s.bgmvol", "s.sevol", "s.voicevol"})
+    if (!v.Find(volume)) v.SetInt(volume, 1000);
   m_previousScreenDirection = m_screenDirection;
 }
 

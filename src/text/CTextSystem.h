@@ -30,6 +30,9 @@ class CTextSystem : public IMessageOutput, public std::enable_shared_from_this<C
   // Installs the message tags and the message queries of the var tag.
   void Register();
 
+  // Records a tag of another subsystem ("voice") into the current message layer's tags.
+  void RecordMessageTag(const CScriptBlock& tag, bool replay) { Record(tag, replay); }
+
   CMessageLayers& Layers() { return *layers_; }
   CBackLog& BackLog() { return backlog_; }
   // The current message layer, created on first use.

@@ -95,6 +95,22 @@ check "the .mja layer plays" "100 010" "$(px "$tmp/b.png" 32 24) $(px "$tmp/c.pn
 grep -q '^main.iet(4): \[video file="broken.mkv"\] 動画を再生できません: ' "$tmp/log.txt" ||
   { echo "FAIL the damaged movie is not reported"; cat "$tmp/log.txt"; fail=1; }
 
+# The sound track plays through the mixer: headless, it is in -audio-out, as long as
+# the movie (0.3 s) and no longer.
+printf '[video file="movie.mkv" skip="0"]\n[stop]\n' > "$tmp/game/main.iet"
+(cd "$tmp" && "$virelle" "$tmp/game" -headless -frames 40 -audio-out sound.wav > /dev/null 2>&1)
+check "the sound track" "loud loud quiet" "$(python3 - "$tmp/sound.wav" <<'PY'
+import struct, sys, wave
+w = wave.open(sys.argv[1])
+rate, channels = w.getframerate(), w.getnchannels()
+data = struct.unpack('<%dh' % (w.getnframes() * channels), w.readframes(w.getnframes()))
+def peak(a, b):
+    part = data[int(a * rate) * channels:int(b * rate) * channels]
+    return max((abs(x) for x in part), default=0)
+print(' '.join('loud' if peak(a, b) > 1000 else 'quiet' for a, b in ((0.02, 0.1), (0.2, 0.28), (0.4, 0.6))))
+PY
+)"
+
 # Without the FFmpeg module a movie only ends its wait, with a clear line.
 mkdir -p "$tmp/alone"
 cp "$virelle" "$tmp/alone/virelle"

@@ -34,6 +34,7 @@ class CAvVideo : public IVideoPlayer {
   int Present(std::uint32_t ms, ISurface& target, std::string& error) override;
   bool HasAudio() const override { return audio_ != nullptr; }
   std::size_t ReadAudio(std::int16_t* out, std::size_t frames, int rate, int channels) override;
+  bool AudioEnded() const override { return !audio_ || (fileEnded_ && soundRead_ >= sound_.size()); }
 
  private:
   // Decodes the next picture into pending_; false at the end of the stream or on

@@ -393,6 +393,7 @@ class CFakePlayer : public IVideoPlayer {
   }
   bool HasAudio() const override { return false; }
   std::size_t ReadAudio(std::int16_t*, std::size_t, int, int) override { return 0; }
+  bool AudioEnded() const override { return true; }
 
  private:
   int pictures_;
