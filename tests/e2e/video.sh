@@ -95,6 +95,16 @@ check "the .mja layer plays" "100 010" "$(px "$tmp/b.png" 32 24) $(px "$tmp/c.pn
 grep -q '^main.iet(4): \[video file="broken.mkv"\] 動画を再生できません: ' "$tmp/log.txt" ||
   { echo "FAIL the damaged movie is not reported"; cat "$tmp/log.txt"; fail=1; }
 
+# Movies packed into the game's archive play as well as loose ones.
+mkdir -p "$tmp/media" "$tmp/packed"
+cp "$tmp/game/movie.mkv" "$tmp/game/clip.mja" "$tmp/media/"
+"$build/virelle-pack" create "$tmp/packed/root.pfs" "$tmp/media" > /dev/null
+cp "$tmp/game/system.ini" "$tmp/packed/"
+printf '[video file="movie.mkv" skip="0"]\n[video id="fx" file="clip"]\n[lyprop id="fx" left="32" top="24"]\n[flip]\n[stop]\n' > "$tmp/packed/main.iet"
+printf '8 shot pa.png\n40 shot pb.png\n' > "$tmp/input.txt"
+(cd "$tmp" && "$virelle" "$tmp/packed" -headless -log 1 -frames 42 -input input.txt > log.txt 2>&1)
+check "movies from the archive" "010 001" "$(px "$tmp/pa.png" 32 24) $(px "$tmp/pb.png" 32 24)"
+
 # The sound track plays through the mixer: headless, it is in -audio-out, as long as
 # the movie (0.3 s) and no longer.
 printf '[video file="movie.mkv" skip="0"]\n[stop]\n' > "$tmp/game/main.iet"
