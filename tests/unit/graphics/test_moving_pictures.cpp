@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "../interpreter/ScriptFixture.h"
+#include "SoftContext.h"
 #include "graphics/CAnimationLayer.h"
 #include "graphics/CMja.h"
 #include "graphics/CPng.h"
@@ -232,29 +233,14 @@ class MovieTagsTest : public test::ScriptFixture {
   }
   void StartGraphics() {
     CTweenRegistry::GetInstance().DeleteAllTweens();
-    soft = std::make_shared<CSoftRenderer>();
-    soft->Init(RenderWindow{nullptr, 32, 16});
     for (int i = 0; i < 3; ++i) {
       CSurface image;
       image.Create(4, 2, PIXELFORMAT_X8R8G8B8, 0);
       image.Fill(0xFF000000u | kColours[i]);
       CPng().Save(image, images["f" + std::to_string(i) + ".png"], 6);
     }
-    context.layerFactory = std::make_shared<CSoftLayerFactory>(soft);
-    context.surfaceFactory = std::make_shared<CSurfaceFactory>();
-    context.loaders = std::make_shared<CGraphicLoaders>([this](const std::string& name, std::vector<std::uint8_t>& out) {
-      auto it = images.find(name);
-      if (it == images.end()) return true;
-      out = it->second;
-      return false;
-    });
-    context.loaders->AddLoader(std::make_unique<CPng>());
-    context.surfaces = std::make_shared<CSurfaceManager>(context.surfaceFactory, context.loaders, 0);
-    context.root = std::make_shared<CKelLayer>();
-    context.renderer = soft.get();
+    soft = test::InitSoftContext(context, images, 32, 16);
     context.files = std::make_shared<CFileFactory>();
-    context.screenWidth = 32;
-    context.screenHeight = 16;
     Start(1);
     host = RegisterGraphicsTags(*script, context);
     RegisterMovieTags(*script, context, nullptr);
@@ -280,7 +266,7 @@ class MovieTagsTest : public test::ScriptFixture {
   }
 
   std::filesystem::path dir;
-  std::map<std::string, std::vector<std::uint8_t>> images;
+  test::ImageFiles images;
   std::shared_ptr<CSoftRenderer> soft;
   CGraphicsContext context;
   std::shared_ptr<IDisplayHost> host;
