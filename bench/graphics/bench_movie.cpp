@@ -108,7 +108,7 @@ void BM_AvVideoPresent(benchmark::State& state) {
     player = std::make_unique<CAvVideo>();
     auto file = std::make_unique<CFile>();
     file->Open(Movie());
-    player->Open(std::move(file), error);
+    player->Open(std::make_unique<CFileVideoSource>(std::move(file)), error);
     surface.Create(player->GetWidth(), player->GetHeight(), PIXELFORMAT_X8R8G8B8, 0);
     ms = picture = 0;
   };

@@ -14,7 +14,7 @@ bool CFullWindowVideo::Play(const std::string& name, std::string& error) {
   }
   player_ = factory_ ? factory_(error) : nullptr;
   if (!player_) return true;
-  if (player_->Open(std::move(file), error)) {
+  if (player_->Open(std::make_unique<CFileVideoSource>(std::move(file)), error)) {
     player_.reset();
     return true;
   }

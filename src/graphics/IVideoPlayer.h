@@ -2,6 +2,7 @@
 // A movie decoder behind the full-window "video" tag. The FFmpeg implementation
 // lives in a module of its own (libvirelle_av.so beside the executable), loaded
 // the first time a movie plays, so starting the engine never loads FFmpeg.
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +11,35 @@
 #include "graphics/ISurface.h"
 
 namespace virelle {
+
+// What the player reads a movie through. Header-only on purpose: the module
+// links nothing of the engine, so it may only use interfaces whose type
+// information every user carries with it.
+class IVideoSource {
+ public:
+  virtual ~IVideoSource() = default;
+  // Reads up to `count` bytes; the number read, 0 at the end.
+  virtual std::uint32_t Read(void* buffer, std::uint32_t count) = 0;
+  // origin 0 from the start, 1 from the current position, 2 from the end; the new
+  // position, or -1 when the seek fails.
+  virtual std::int64_t Seek(std::int64_t offset, int origin) = 0;
+  virtual std::int64_t Size() = 0;
+};
+
+// A game file (loose or from an archive) as a movie source.
+class CFileVideoSource : public IVideoSource {
+ public:
+  explicit CFileVideoSource(std::unique_ptr<CFile> file) : file_(std::move(file)) {}
+  std::uint32_t Read(void* buffer, std::uint32_t count) override { return file_->Read(buffer, count); }
+  std::int64_t Seek(std::int64_t offset, int origin) override {
+    if (offset < INT32_MIN || offset > INT32_MAX || file_->Seek(std::int32_t(offset), origin) != 0) return -1;
+    return file_->Tell();
+  }
+  std::int64_t Size() override { return file_->GetSize(); }
+
+ private:
+  std::unique_ptr<CFile> file_;
+};
 
 class IVideoPlayer {
  public:
@@ -21,9 +51,8 @@ class IVideoPlayer {
   };
 
   virtual ~IVideoPlayer() = default;
-  // Opens the movie read through `file` (loose or from an archive); true on
-  // failure with the reason in `error`.
-  virtual bool Open(std::unique_ptr<CFile> file, std::string& error) = 0;
+  // Opens the movie read through `source`; true on failure with the reason in `error`.
+  virtual bool Open(std::unique_ptr<IVideoSource> source, std::string& error) = 0;
   virtual int GetWidth() const = 0;
   virtual int GetHeight() const = 0;
   // Puts into `target` (format 1, the movie's size) the last picture whose

@@ -19,6 +19,8 @@ px() {
 command -v ffmpeg > /dev/null || { echo "FAIL ffmpeg is not installed (scripts/setup)"; exit 1; }
 
 check "the engine does not link FFmpeg" "" "$(ldd "$virelle" | grep -o 'libav[a-z]*' | sort -u | tr '\n' ' ')"
+# The module needs nothing of the engine's own symbols (it is loaded into any build).
+check "the movie module stands alone" "" "$(nm -D --undefined-only "$build/libvirelle_av.so" | grep -i virelle)"
 
 # Frames of distinct flat colours: red, green, blue.
 mkdir -p "$tmp/frames" "$tmp/game"

@@ -30,19 +30,17 @@ std::string Reason(int code) {
 }
 
 int ReadCallback(void* opaque, std::uint8_t* buffer, int size) {
-  auto* file = static_cast<CFile*>(opaque);
-  const std::uint32_t n = file->Read(buffer, std::uint32_t(std::max(size, 0)));
+  auto* source = static_cast<IVideoSource*>(opaque);
+  const std::uint32_t n = source->Read(buffer, std::uint32_t(std::max(size, 0)));
   return n == 0 ? AVERROR_EOF : int(n);
 }
 
 std::int64_t SeekCallback(void* opaque, std::int64_t offset, int whence) {
-  auto* file = static_cast<CFile*>(opaque);
-  if (whence & AVSEEK_SIZE) return file->GetSize();
+  auto* source = static_cast<IVideoSource*>(opaque);
+  if (whence & AVSEEK_SIZE) return source->Size();
   whence &= ~AVSEEK_FORCE;
-  if (offset < INT32_MIN || offset > INT32_MAX) return -1;
   const int origin = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? 1 : whence == SEEK_END ? 2 : -1;
-  if (origin < 0 || file->Seek(std::int32_t(offset), origin) != 0) return -1;
-  return file->Tell();
+  return origin < 0 ? -1 : source->Seek(offset, origin);
 }
 
 AVCodecContext* OpenDecoder(AVFormatContext* format, int stream, std::string& error) {
@@ -89,18 +87,18 @@ void CAvVideo::Close() {
     av_freep(&io_->buffer);
     avio_context_free(&io_);
   }
-  file_.reset();
+  source_.reset();
 }
 
-bool CAvVideo::Open(std::unique_ptr<CFile> file, std::string& error) {
+bool CAvVideo::Open(std::unique_ptr<IVideoSource> source, std::string& error) {
   Close();
-  file_ = std::move(file);
-  if (!file_) {
+  source_ = std::move(source);
+  if (!source_) {
     error = "cannot open the file";
     return true;
   }
   auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
-  io_ = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, file_.get(), ReadCallback, nullptr, SeekCallback)
+  io_ = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, source_.get(), ReadCallback, nullptr, SeekCallback)
                : nullptr;
   format_ = avformat_alloc_context();
   if (!io_ || !format_) {

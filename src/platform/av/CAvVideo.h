@@ -28,7 +28,7 @@ class CAvVideo : public IVideoPlayer {
   CAvVideo(const CAvVideo&) = delete;
   CAvVideo& operator=(const CAvVideo&) = delete;
 
-  bool Open(std::unique_ptr<CFile> file, std::string& error) override;
+  bool Open(std::unique_ptr<IVideoSource> source, std::string& error) override;
   int GetWidth() const override { return width_; }
   int GetHeight() const override { return height_; }
   int Present(std::uint32_t ms, ISurface& target, std::string& error) override;
@@ -49,7 +49,7 @@ class CAvVideo : public IVideoPlayer {
   double PictureMs(const AVFrame* frame) const;
   void Close();
 
-  std::unique_ptr<CFile> file_;
+  std::unique_ptr<IVideoSource> source_;
   AVFormatContext* format_ = nullptr;
   AVIOContext* io_ = nullptr;
   AVCodecContext* video_ = nullptr;

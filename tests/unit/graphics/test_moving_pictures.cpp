@@ -363,7 +363,7 @@ namespace {
 class CFakePlayer : public IVideoPlayer {
  public:
   explicit CFakePlayer(int pictures, bool failOpen) : pictures_(pictures), failOpen_(failOpen) {}
-  bool Open(std::unique_ptr<CFile>, std::string& error) override {
+  bool Open(std::unique_ptr<IVideoSource>, std::string& error) override {
     if (failOpen_) error = "Invalid data found when processing input";
     return failOpen_;
   }
