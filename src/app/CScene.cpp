@@ -55,7 +55,9 @@ bool CScene::Init(int width, int height, bool forceSoftware, void* nativeWindow)
   graphics_.renderer = &renderer_;
   graphics_.screenWidth = logicalWidth_;
   graphics_.screenHeight = logicalHeight_;
+  graphics_.files = files_;
   InitGraphicsContext(graphics_);
+  video_ = std::make_unique<CFullWindowVideo>(graphics_);
   return false;
 }
 
@@ -78,7 +80,12 @@ void CScene::Refit(int backBufferWidth, int backBufferHeight) {
 }
 
 void CScene::Update(std::uint32_t now) {
-  (void)now;
+  if (video_ && video_->IsPlaying()) {
+    video_->Poll(now);
+    // The tree is drawn again (from a cleared screen) once the movie is over.
+    clearCountdown_ = 2;
+    invalid_ = true;
+  }
   // Nothing on screen is updated (no layer events) while a transition runs.
   if (Transitioning()) return;
   if (graphics_.root) graphics_.root->Update(base_, 255.0f);
@@ -112,6 +119,11 @@ bool CScene::CoveredByOpaqueBase() const {
 }
 
 bool CScene::Render(bool unchanged) {
+  // A full-window movie replaces the whole picture while it plays.
+  if (video_ && video_->IsPlaying()) {
+    video_->Render(base_);
+    return true;
+  }
   const bool empty = !graphics_.root || graphics_.root->GetFrontChildren().empty();
   // An empty tree gives the same black picture every frame, and so does an
   // unchanged tree whose bottom layer overwrites the whole screen. A translucent

@@ -9,6 +9,7 @@
 #include "app/CScreenFit.h"
 #include "file/CFile.h"
 #include "graphics/CGraphicRenderer.h"
+#include "graphics/CFullWindowVideo.h"
 #include "graphics/CGraphicsContext.h"
 #include "graphics/CLayerEvents.h"
 #include "graphics/soft/CSoftRenderer.h"
@@ -62,6 +63,8 @@ class CScene {
   const std::shared_ptr<CFileFactory>& Files() const { return files_; }
   // The layer tree and what the graphics tags need.
   CGraphicsContext& Graphics() { return graphics_; }
+  // The full-window movie player of the "video" tag.
+  CFullWindowVideo& Video() { return *video_; }
   // The software back end's frame (the picture presented and captured by screenshots).
   CSoftRenderer* SoftwareFrame() { return soft_.get(); }
 
@@ -82,6 +85,7 @@ class CScene {
   CMatrix2D base_;  // logical screen to back buffer
   std::shared_ptr<CTextSystem> text_;
   CLayerEvents events_;
+  std::unique_ptr<CFullWindowVideo> video_;
   int pointerX_ = -1, pointerY_ = -1;
   bool pushed_ = false;
   int logicalWidth_ = 0;

@@ -6,10 +6,13 @@
 #include <fstream>
 
 #include "app/AppMessages.h"
+#include "app/CMovieSound.h"
 #include "encoding/LocalText.h"
 #include "file/CPackFile.h"
 #include "graphics/CPng.h"
+#include "graphics/EngineClock.h"
 #include "graphics/GraphicsTags.h"
+#include "graphics/MovieTags.h"
 #include "graphics/Tween.h"
 #include "interpreter/CMainScript.h"
 #include "interpreter/ScriptReader.h"
@@ -49,6 +52,8 @@ CVirelle::~CVirelle() {
   // The Lua bridge unregisters from the interpreter, which goes before the scene it draws into.
   lua_.reset();
   script_.reset();
+  if (movieSound_) scene_.Video().Stop();
+  movieSound_.reset();
   sound_.reset();
   audio_.reset();  // the device stops pulling from the mixer
 }
@@ -113,6 +118,8 @@ bool CVirelle::Create() {
   if (platform_.IsHeadless()) script_->Random().seed(platform_.NowMs() / 1000);
   lua_ = std::make_unique<CMainScriptLua>(*script_);
   display_ = RegisterGraphicsTags(*script_, scene_.Graphics());
+  RegisterMovieTags(*script_, scene_.Graphics(), &scene_.Video());
+  script_->Services().video = &scene_.Video();
   RegisterFontFunctions(script_->VarTag());
   script_->Services().display = display_.get();
   text_ = RegisterTextTags(*script_, scene_.Graphics(), scene_.Files());
@@ -223,6 +230,7 @@ void CVirelle::ClosingSave() {
 
 void CVirelle::Update() {
   const std::uint32_t now = fps_.FrameTime();
+  SetEngineNow(now);
   const std::uint64_t executedBefore = script_->ExecutedBlocks();
   CTweenRegistry& tweens = CTweenRegistry::GetInstance();
   const bool tweening = tweens.GetCount() != 0;
@@ -235,7 +243,8 @@ void CVirelle::Update() {
   scene_.Update(now);
   script_->Step(now);
   if (script_->State() == CMainScript::kEnded) quit_ = true;
-  unchanged_ = !tweening && tweens.GetCount() == 0 && !inputThisFrame_ && script_->ExecutedBlocks() == executedBefore;
+  unchanged_ = !tweening && tweens.GetCount() == 0 && !inputThisFrame_ && script_->ExecutedBlocks() == executedBefore &&
+               MovingPictureCount() == 0;
 }
 
 bool CVirelle::CreateSound() {
@@ -254,6 +263,8 @@ bool CVirelle::CreateSound() {
     if (auto t = text.lock()) t->RecordMessageTag(tag, replay);
   });
   script_->Services().sound = sound_.get();
+  movieSound_ = std::make_unique<CMovieSound>(mixer_);
+  scene_.Video().SetSound(movieSound_.get());
   return false;
 }
 

@@ -21,6 +21,7 @@ class CMainScript;
 class CMainScriptLua;
 class CTextSystem;
 class CBacklogHost;
+class CMovieSound;
 class CSoundMixer;
 class CSoundSystem;
 class ISoundDevice;
@@ -69,6 +70,7 @@ class CVirelle {
   std::shared_ptr<CSoundMixer> mixer_;     // every playing sound, mixed for the device
   std::unique_ptr<ISoundDevice> audio_;    // the audio device or the headless sink
   std::shared_ptr<CSoundSystem> sound_;    // the sound tags and managers, the interpreter's sound host
+  std::unique_ptr<CMovieSound> movieSound_;  // a full-window movie's sound track
   std::shared_ptr<CTextSystem> text_;      // message layers, the message output of the interpreter
   std::uint64_t frame_ = 0;
   std::uint64_t frameLimit_ = 0;  // 0: no limit

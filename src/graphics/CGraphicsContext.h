@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "file/CFile.h"
 #include "graphics/CGraphicLoaders.h"
 #include "graphics/CKelLayer.h"
 #include "graphics/CSurfaceManager.h"
@@ -30,6 +31,7 @@ struct CGraphicsContext {
   std::shared_ptr<CTagHistory> history;       // the layer tags that shaped each layer id
   // A registered message layer by name ("~name" ids); null when there is none.
   std::function<IDisplayObject*(const std::string& name)> findMessageLayer;
+  std::shared_ptr<CFileFactory> files;              // game files, loose first, then the archives (movies)
   // Is the game window in full-screen mode? (Unset: never.)
   std::function<bool()> isFullscreen;
 };

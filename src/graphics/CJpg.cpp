@@ -116,8 +116,12 @@ bool DecodeMain(ISurface* surface, const std::uint8_t* data, std::size_t size, b
     return true;
   }
   jpeg_start_decompress(&dec.cinfo);
-  if (surface->Create(static_cast<int>(dec.cinfo.output_width), static_cast<int>(dec.cinfo.output_height), format,
-                      0)) {
+  const int width = static_cast<int>(dec.cinfo.output_width), height = static_cast<int>(dec.cinfo.output_height);
+  // A surface of the same shape is written over in place (every byte of every row
+  // is decoded), so the frames of a movie reuse one buffer.
+  const bool same = surface->GetWidth() == width && surface->GetHeight() == height &&
+                    surface->GetFormat() == format && surface->GetLine(0) != nullptr;
+  if (!same && surface->Create(width, height, format, 0)) {
     jpeg_destroy_decompress(&dec.cinfo);
     return true;
   }

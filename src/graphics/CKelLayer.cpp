@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "graphics/CMja.h"
 #include "graphics/DisplayAttributes.h"
 #include "graphics/Tween.h"
 
@@ -70,7 +71,33 @@ void CKelLayer::CopyNodeStateTo(CProgressiveDisplayObjectSet& to) const {
     kel->restoreOpacity_ = restoreOpacity_;
     kel->sharedPage_ = sharedPage_;
     kel->tweens_ = tweens_;
+    kel->movie_ = movie_;
+    kel->movieVersion_ = movieVersion_;
   }
+}
+
+void CKelLayer::SetMovie(std::shared_ptr<CMja> movie) {
+  movie_ = std::move(movie);
+  movieVersion_ = movie_ ? movie_->GetVersion() : 0;
+}
+
+void CKelLayer::AdvanceMovie() {
+  if (!movie_) return;
+  movie_->Advance();
+  if (movie_->GetVersion() == movieVersion_) return;
+  movieVersion_ = movie_->GetVersion();
+  // Handing the surface over again tells the page layers their picture changed.
+  if (std::shared_ptr<ISurface> surface = GetSurface()) SetSurface(surface);
+}
+
+void CKelLayer::Render(const CMatrix2D& parent, float parentAlpha) {
+  AdvanceMovie();
+  CProgressiveLayerSet::Render(parent, parentAlpha);
+}
+
+void CKelLayer::RenderBack(const CMatrix2D& parent, float parentAlpha) {
+  AdvanceMovie();
+  CProgressiveLayerSet::RenderBack(parent, parentAlpha);
 }
 
 }  // namespace virelle

@@ -11,6 +11,8 @@
 
 namespace virelle {
 
+class CMja;
+
 class CKelLayer : public CProgressiveLayerSet {
  public:
   using NodeMap = std::map<std::string, NodePtr>;
@@ -34,6 +36,12 @@ class CKelLayer : public CProgressiveLayerSet {
   // Passed on to every back child; nothing stores it.
   virtual void SetEnabled(bool enabled);
 
+  // A movie layer holds its player: drawing the node advances the movie first.
+  void SetMovie(std::shared_ptr<CMja> movie);
+  const std::shared_ptr<CMja>& GetMovie() const { return movie_; }
+  void Render(const CMatrix2D& parent, float parentAlpha) override;
+  void RenderBack(const CMatrix2D& parent, float parentAlpha) override;
+
   int GetRestoreOpacity() const { return restoreOpacity_; }
   void SetRestoreOpacity(int alpha) { restoreOpacity_ = alpha; }
   bool GetSharedPage() const { return sharedPage_; }
@@ -48,6 +56,10 @@ class CKelLayer : public CProgressiveLayerSet {
   int restoreOpacity_ = 255;
   bool sharedPage_ = false;
   std::set<int> tweens_;
+  std::shared_ptr<CMja> movie_;
+  std::uint64_t movieVersion_ = 0;  // the movie picture the page layers were last given
+
+  void AdvanceMovie();
 };
 
 }  // namespace virelle

@@ -15,4 +15,10 @@ inline constexpr std::string_view kRuleUnsuitable =
     "エクスターナルトランジション用のルール画像のサイズがスクリーンと一致していないか、"
     "またはフォーマットがグレースケールではありません。";
 
+inline constexpr std::string_view kAnimationNotFound = "指定されたアニメーションが見つかりません。";
+inline constexpr std::string_view kMovieNotFound = "指定されたファイルは見つかりません。";
+inline constexpr std::string_view kMovieUnsupported = "指定されたファイルは非対応形式です。";
+// A full-window movie that cannot be played; FFmpeg's reason follows.
+inline constexpr std::string_view kMovieNotPlayable = "動画を再生できません: ";
+
 }  // namespace virelle::messages

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "graphics/CAnimationLayer.h"
 #include "graphics/CTagHistory.h"
 #include "graphics/CTransition.h"
 #include "graphics/DisplayAttributes.h"
@@ -116,6 +117,14 @@ void CGraphicsTags::Delete(const Block& tag, bool replay) {
     // The images of deleted layers are released to the cache.
     if (node->GetKind() == NODE_LAYER) {
       if (auto* layer = dynamic_cast<CProgressiveLayerSet*>(node.get())) {
+        if (layer->GetSurface()) context_.surfaces->Release(layer->GetSurface());
+        if (layer->GetMask()) context_.surfaces->Release(layer->GetMask());
+      }
+    } else if (auto animation = std::dynamic_pointer_cast<CAnimationLayer>(node->PeekBackPage())) {
+      // So are the images of a flipbook's frames.
+      for (const auto& [time, frame] : animation->GetFrames()) {
+        auto* layer = dynamic_cast<ILayer*>(frame.get());
+        if (!layer) continue;
         if (layer->GetSurface()) context_.surfaces->Release(layer->GetSurface());
         if (layer->GetMask()) context_.surfaces->Release(layer->GetMask());
       }

@@ -557,9 +557,22 @@ bool CMainScript::HandleState(bool& returnNow) {
           m_services.backlog->Scroll(true);
       }
       return false;
-    case kVideo:
+    case kVideo: {
+      IVideoHost* video = m_services.video;
+      if (!video || !video->IsPlaying()) {
+        Resume();
+        return true;
+      }
+      const bool stop = (m_videoSkipMode == 1 && (m_keyConfig.IsRolePushed(kRoleAdvance) || IsSkipping())) ||
+                        (m_videoSkipMode == 2 && m_keyConfig.IsRolePushed(kRoleRclickOpen));
+      if (!stop) return false;
+      video->Stop();
+      Resume();
+      m_variables->SetInt("s.clickskip", 1);
+      return true;
+    }
     case kHttp:
-      // No video player or request is running in this build: the wait is over.
+      // No request is running in this build: the wait is over.
       Resume();
       return false;
     case kClickWait:
@@ -765,7 +778,10 @@ void CMainScript::Close() {
         break;
       case kHide: LeaveHide(); break;
       case kBacklog: LeaveBacklog(); break;
-      case kVideo: Resume(); break;
+      case kVideo:
+        if (m_services.video) m_services.video->Stop();
+        Resume();
+        break;
       default: break;
     }
     if (m_inRclick) {

@@ -157,6 +157,9 @@ class CMainScript {
   void LayerEvent(int event, bool latch, const CScriptBlock& handler);
   void SetState(int value);
   void Resume();
+  // How input may stop the running full-window movie: 1 the advance key or skip
+  // mode, 2 the right-click key, anything else nothing.
+  void SetVideoSkipMode(int mode) { m_videoSkipMode = mode; }
   void SetAutomode(bool on, bool force);
   void SetCommandSkip(bool on, bool force);
   void SetControlSkip(bool on, bool force);
@@ -336,6 +339,7 @@ class CMainScript {
   std::uint64_t m_executed = 0;
   int m_frameBlocks = 0;
   int m_frameBlockLimit = kMaxBlocksPerFrame;
+  int m_videoSkipMode = 1;
 };
 
 }  // namespace virelle

@@ -112,6 +112,14 @@ class ISaveSlots {
   virtual void SaveSlot(const std::string& name, bool withBacklog) = 0;
 };
 
+// The full-window movie player, as far as the video wait needs it.
+class IVideoHost {
+ public:
+  virtual ~IVideoHost() = default;
+  virtual bool IsPlaying() = 0;
+  virtual void Stop() = 0;
+};
+
 struct ScriptServices {
   IPlatform* platform = nullptr;
   IMessageOutput* message = nullptr;
@@ -120,6 +128,7 @@ struct ScriptServices {
   ILuaHost* lua = nullptr;
   ISaveSlots* saves = nullptr;
   IBacklogHost* backlog = nullptr;
+  IVideoHost* video = nullptr;
 };
 
 }  // namespace virelle

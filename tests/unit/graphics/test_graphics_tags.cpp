@@ -1,5 +1,6 @@
 // The layer and tween tags driven through the interpreter.
 #include "../interpreter/ScriptFixture.h"
+#include "SoftContext.h"
 #include "graphics/CPng.h"
 #include "graphics/CTagHistory.h"
 #include "graphics/CTransition.h"
@@ -16,26 +17,11 @@ class GraphicsTags : public test::ScriptFixture {
  protected:
   void StartGraphics() {
     CTweenRegistry::GetInstance().DeleteAllTweens();
-    soft = std::make_shared<CSoftRenderer>();
-    soft->Init(RenderWindow{nullptr, 8, 4});
     auto image = std::make_shared<CSurface>();
     image->Create(4, 2, PIXELFORMAT_X8R8G8B8, 0);
     image->Fill(0xFF102030u);
     CPng().Save(*image, images["img.png"], 6);
-    context.layerFactory = std::make_shared<CSoftLayerFactory>(soft);
-    context.surfaceFactory = std::make_shared<CSurfaceFactory>();
-    context.loaders = std::make_shared<CGraphicLoaders>([this](const std::string& name, std::vector<std::uint8_t>& out) {
-      auto it = images.find(name);
-      if (it == images.end()) return true;
-      out = it->second;
-      return false;
-    });
-    context.loaders->AddLoader(std::make_unique<CPng>());
-    context.surfaces = std::make_shared<CSurfaceManager>(context.surfaceFactory, context.loaders, 0);
-    context.root = std::make_shared<CKelLayer>();
-    context.renderer = soft.get();
-    context.screenWidth = 8;
-    context.screenHeight = 4;
+    soft = test::InitSoftContext(context, images, 8, 4);
     Start(3);
     host = RegisterGraphicsTags(*script, context);
     script->Services().display = host.get();
@@ -55,7 +41,7 @@ class GraphicsTags : public test::ScriptFixture {
     return false;
   }
 
-  std::map<std::string, std::vector<std::uint8_t>> images;
+  test::ImageFiles images;
   std::shared_ptr<CSoftRenderer> soft;
   CGraphicsContext context;
   std::shared_ptr<IDisplayHost> host;
