@@ -14,6 +14,7 @@
 #include "interpreter/CMainScript.h"
 #include "interpreter/ScriptReader.h"
 #include "lua/CMainScriptLua.h"
+#include "network/CDebugLink.h"
 #include "system/CIni.h"
 #include "text/BacklogTags.h"
 #include "text/CTextSystem.h"
@@ -116,6 +117,12 @@ bool CVirelle::Create() {
   scene_.SetTextSystem(text_);
   backlog_ = RegisterBacklogTags(*script_, *text_);
   script_->Services().backlog = backlog_.get();
+  debug_ = std::make_unique<CDebugLink>([this](int level, const std::string& text) {
+    // Mode 3 writes no log lines, so the link's own failures also go to standard error.
+    if (script_) script_->Log(level, script_->Local(text));
+    std::fprintf(stderr, "%s\n", text.c_str());
+  });
+  script_->Services().debug = debug_.get();
   scene_.Graphics().isFullscreen = [this] { return window_ && window_->IsFullScreen(); };
 
   if (scene_.IsSoftwareMode()) {

@@ -45,7 +45,10 @@ CMainScript::CMainScript(CInput* input, ScriptReader reader, ScriptServices serv
   RegisterSystemTags(m_tags);
 }
 
-CMainScript::~CMainScript() = default;
+CMainScript::~CMainScript() {
+  // Lines logged in the last frame have not been sent yet.
+  if (m_services.debug) m_services.debug->Finish(m_log.Mode() == CScriptLog::kBuffered ? m_log.TakeBuffer() : "");
+}
 
 void CMainScript::BindDefaultKeys() {
   const std::vector<int> leaveHide = {kLeft, kRight, CInput::kWheelUp, CInput::kWheelDown, kEnter, kEsc, kBack,
@@ -486,7 +489,9 @@ void CMainScript::Step(std::uint32_t now) {
   if (m_services.sound) m_services.sound->Advance();
   if (m_log.Mode() == CScriptLog::kBuffered) {
     std::string text = m_log.TakeBuffer();
-    if (!text.empty() && m_debugSend) m_debugSend(text);
+    if (m_services.debug) m_services.debug->ServeLog(text);
+  } else if (m_log.Mode() == CScriptLog::kNetwork && m_services.debug) {
+    m_services.debug->ServeEndpoint();
   }
   if (!m_hooks[kHookEnterFrame].empty()) CallHook(kHookEnterFrame, "OnEnterFrame");
   bool returnNow = false;

@@ -112,6 +112,24 @@ class ISaveSlots {
   virtual void SaveSlot(const std::string& name, bool withBacklog) = 0;
 };
 
+// The debugger link: the shared-memory channel of log mode 2 and the echo
+// endpoint of log mode 3 (the network subsystem).
+class IDebugLink {
+ public:
+  virtual ~IDebugLink() = default;
+  // The "debug" tag set log mode `mode`: 2 makes the channel, 3 the endpoint,
+  // each once; they stay until the interpreter goes.
+  virtual void Open(int mode) = 0;
+  // Frame step in log mode 2: `text` (the frame's log lines, maybe empty) goes
+  // out as one message, then the channel is polled.
+  virtual void ServeLog(const std::string& text) = 0;
+  // Frame step in log mode 3: the endpoint accepts, reads and echoes.
+  virtual void ServeEndpoint() = 0;
+  // The interpreter goes: the last log lines are sent and, for a debugger that
+  // still answers, briefly waited on.
+  virtual void Finish(const std::string& text) = 0;
+};
+
 struct ScriptServices {
   IPlatform* platform = nullptr;
   IMessageOutput* message = nullptr;
@@ -120,6 +138,7 @@ struct ScriptServices {
   ILuaHost* lua = nullptr;
   ISaveSlots* saves = nullptr;
   IBacklogHost* backlog = nullptr;
+  IDebugLink* debug = nullptr;
 };
 
 }  // namespace virelle
