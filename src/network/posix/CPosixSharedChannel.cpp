@@ -64,6 +64,8 @@ class CPosixSharedChannel final : public ISharedChannel {
     if (m_fd < 0) return true;
     struct stat st {};
     if (fstat(m_fd, &st) != 0 || st.st_size < 8 || st.st_size > kMaxBlockSize) return true;
+    // The names are shared by every user of the machine: the log goes only to our own debugger.
+    if (st.st_uid != geteuid()) return true;
     if (Map(std::size_t(st.st_size))) return true;
     for (int i = 0; i < 2; ++i) {
       sem_t* sem = sem_open(i == kServer ? m_names.server.c_str() : m_names.client.c_str(), 0);
