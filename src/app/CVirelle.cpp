@@ -14,6 +14,7 @@
 #include "interpreter/CMainScript.h"
 #include "interpreter/ScriptReader.h"
 #include "lua/CMainScriptLua.h"
+#include "network/NetworkTags.h"
 #include "system/CIni.h"
 #include "text/BacklogTags.h"
 #include "text/CTextSystem.h"
@@ -116,6 +117,8 @@ bool CVirelle::Create() {
   scene_.SetTextSystem(text_);
   backlog_ = RegisterBacklogTags(*script_, *text_);
   script_->Services().backlog = backlog_.get();
+  http_ = RegisterNetworkTags(*script_);
+  script_->Services().http = http_.get();
   scene_.Graphics().isFullscreen = [this] { return window_ && window_->IsFullScreen(); };
 
   if (scene_.IsSoftwareMode()) {

@@ -21,6 +21,7 @@ class CMainScript;
 class CMainScriptLua;
 class CTextSystem;
 class CBacklogHost;
+class CKelHttp;
 
 class CVirelle {
  public:
@@ -61,6 +62,7 @@ class CVirelle {
   std::shared_ptr<IDisplayHost> display_;  // the layer tags' host, kept while the interpreter runs
   std::shared_ptr<CBacklogHost> backlog_;  // backlog tags and the viewer of backlog mode
   std::shared_ptr<CTextSystem> text_;      // message layers, the message output of the interpreter
+  std::shared_ptr<CKelHttp> http_;         // the request of "httpget"/"httppost"
   std::uint64_t frame_ = 0;
   std::uint64_t frameLimit_ = 0;  // 0: no limit
   bool quit_ = false;

@@ -112,6 +112,14 @@ class ISaveSlots {
   virtual void SaveSlot(const std::string& name, bool withBacklog) = 0;
 };
 
+// The request of "httpget" and "httppost" while the caret waits for it (state 8).
+class IHttpHost {
+ public:
+  virtual ~IHttpHost() = default;
+  // Advances the request by at most one send or receive; true ends the wait.
+  virtual bool Poll() = 0;
+};
+
 struct ScriptServices {
   IPlatform* platform = nullptr;
   IMessageOutput* message = nullptr;
@@ -120,6 +128,7 @@ struct ScriptServices {
   ILuaHost* lua = nullptr;
   ISaveSlots* saves = nullptr;
   IBacklogHost* backlog = nullptr;
+  IHttpHost* http = nullptr;
 };
 
 }  // namespace virelle
