@@ -15,6 +15,7 @@
 #include "interpreter/ScriptReader.h"
 #include "lua/CMainScriptLua.h"
 #include "network/CDebugLink.h"
+#include "network/NetworkTags.h"
 #include "system/CIni.h"
 #include "text/BacklogTags.h"
 #include "text/CTextSystem.h"
@@ -117,6 +118,8 @@ bool CVirelle::Create() {
   scene_.SetTextSystem(text_);
   backlog_ = RegisterBacklogTags(*script_, *text_);
   script_->Services().backlog = backlog_.get();
+  http_ = RegisterNetworkTags(*script_);
+  script_->Services().http = http_.get();
   debug_ = std::make_unique<CDebugLink>([this](int level, const std::string& text) {
     // Mode 3 writes no log lines, so the link's own failures also go to standard error.
     if (script_) script_->Log(level, script_->Local(text));

@@ -22,6 +22,7 @@ class CMainScriptLua;
 class CTextSystem;
 class CBacklogHost;
 class CDebugLink;
+class CKelHttp;
 
 class CVirelle {
  public:
@@ -63,6 +64,7 @@ class CVirelle {
   std::shared_ptr<CBacklogHost> backlog_;  // backlog tags and the viewer of backlog mode
   std::shared_ptr<CTextSystem> text_;      // message layers, the message output of the interpreter
   std::unique_ptr<CDebugLink> debug_;      // the debugger channel and echo endpoint of log modes 2 and 3
+  std::shared_ptr<CKelHttp> http_;         // the request of "httpget"/"httppost"
   std::uint64_t frame_ = 0;
   std::uint64_t frameLimit_ = 0;  // 0: no limit
   bool quit_ = false;

@@ -102,6 +102,11 @@ void CMainScript::LogBlock(const CScriptBlock& block) {
     items += ' ';
     items += name;
     items += "=\"";
+    if (CScriptLog::IsSecret(block, name)) {
+      items += CScriptLog::kMasked;
+      items += '"';
+      continue;
+    }
     items += value;
     items += '"';
     if (!value.empty() && value[0] == '$') {
@@ -562,8 +567,10 @@ bool CMainScript::HandleState(bool& returnNow) {
           m_services.backlog->Scroll(true);
       }
       return false;
-    case kVideo:
     case kHttp:
+      if (!m_services.http || m_services.http->Poll()) Resume();
+      return false;
+    case kVideo:
       // No video player or request is running in this build: the wait is over.
       Resume();
       return false;

@@ -130,6 +130,14 @@ class IDebugLink {
   virtual void Finish(const std::string& text) = 0;
 };
 
+// The request of "httpget" and "httppost" while the caret waits for it (state 8).
+class IHttpHost {
+ public:
+  virtual ~IHttpHost() = default;
+  // Advances the request by at most one send or receive; true ends the wait.
+  virtual bool Poll() = 0;
+};
+
 struct ScriptServices {
   IPlatform* platform = nullptr;
   IMessageOutput* message = nullptr;
@@ -139,6 +147,7 @@ struct ScriptServices {
   ISaveSlots* saves = nullptr;
   IBacklogHost* backlog = nullptr;
   IDebugLink* debug = nullptr;
+  IHttpHost* http = nullptr;
 };
 
 }  // namespace virelle
