@@ -1,7 +1,11 @@
 #include "network/CDebugLink.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
+
+#include "network/DebugLinkMessages.h"
+#include "system/CDynamicVariables.h"
 
 namespace virelle {
 
@@ -12,6 +16,27 @@ CDebugLink::~CDebugLink() = default;
 
 void CDebugLink::Open(int mode) {
   if (mode == 2 && !m_channel) m_channel = std::make_unique<CProcessCommunication>(m_channelName, 0);
+  if (mode == 3) {
+    if (!m_actors) m_actors = std::make_unique<CActorFactory>();
+    if (!m_endpoint) {
+      // Never on every interface: what connects gets its bytes echoed, nothing more, but only locally.
+      m_port = CDynamicVariables::GetInstance().GetInt("ini.DebugPort");
+      if (m_port < 0 || m_port > 65535) {
+        EndpointFailed();
+        return;
+      }
+      m_endpoint = std::make_unique<CServerSocket>(m_actors.get(), std::uint16_t(m_port), "127.0.0.1");
+    }
+  }
+}
+
+void CDebugLink::EndpointFailed() {
+  if (m_endpointGivenUp) return;
+  m_endpointGivenUp = true;
+  if (!m_report) return;
+  char text[256];
+  std::snprintf(text, sizeof text, messages::kDebugPortUnavailable, unsigned(m_port));
+  m_report(1, text);
 }
 
 void CDebugLink::ServeLog(const std::string& text) {
@@ -23,7 +48,12 @@ void CDebugLink::ServeLog(const std::string& text) {
   m_channel->Poll();
 }
 
-void CDebugLink::ServeEndpoint() {}
+void CDebugLink::ServeEndpoint() {
+  if (!m_endpoint || m_endpointGivenUp) return;
+  // A pass that began and ended without a listening socket could not bind or listen.
+  const bool wasListening = m_endpoint->IsListening();
+  if (m_endpoint->Poll() && !wasListening && !m_endpoint->IsListening()) EndpointFailed();
+}
 
 void CDebugLink::Finish(const std::string& text) {
   if (!m_channel || !m_channel->IsValid()) return;

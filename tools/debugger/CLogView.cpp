@@ -54,7 +54,8 @@ int GuessLogLevel(std::string_view line) {
   line = start == std::string_view::npos ? std::string_view() : line.substr(start);
   if (StartsWith(line, "[Lua]")) return 1;
   std::optional<std::string_view> rest = AfterPosition(line);
-  if (!rest) return 0;
+  // Without a script position: Lua's own print is shown always, the surface cache reports are trace.
+  if (!rest) return StartsWith(line, "Lua: ") ? 0 : 3;
   if (StartsWith(*rest, "[")) return 1;
   for (const char* warning : kWarnings) {
     if (StartsWith(*rest, warning) || StartsWith(*rest, LocalText(warning, CHARSET_SJIS))) return 2;

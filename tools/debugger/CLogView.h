@@ -15,7 +15,8 @@ namespace virelle {
 // The channel carries text only, so a line's level is read from its form:
 // "[...]" after the file(line) prefix and "[Lua]" lines are errors (1), the
 // engine's two text warnings are 2, "debugprint" output is 0 (it passes every
-// filter), other lines of a script position are the trace of executed blocks (3).
+// filter), and so is Lua's print ("Lua: "); other lines are the trace of
+// executed blocks and the surface cache reports (3).
 int GuessLogLevel(std::string_view line);
 
 class CLogView {
