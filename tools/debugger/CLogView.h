@@ -6,7 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+// GCC 12 with sanitizers at -O1 warns of uninitialised members deep inside
+// <regex> (a false positive); the warning stays on everywhere else.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 #include <string_view>
 
