@@ -19,6 +19,8 @@
 #include "lua/CMainScriptLua.h"
 #include "sound/CSoundSystem.h"
 #include "sound/ISoundDevice.h"
+#include "network/CDebugLink.h"
+#include "network/NetworkTags.h"
 #include "system/CIni.h"
 #include "text/BacklogTags.h"
 #include "text/CTextSystem.h"
@@ -128,6 +130,14 @@ bool CVirelle::Create() {
   backlog_ = RegisterBacklogTags(*script_, *text_);
   script_->Services().backlog = backlog_.get();
   if (CreateSound()) return true;
+  http_ = RegisterNetworkTags(*script_);
+  script_->Services().http = http_.get();
+  debug_ = std::make_unique<CDebugLink>([this](int level, const std::string& text) {
+    // Mode 3 writes no log lines, so the link's own failures also go to standard error.
+    if (script_) script_->Log(level, script_->Local(text));
+    std::fprintf(stderr, "%s\n", text.c_str());
+  });
+  script_->Services().debug = debug_.get();
   scene_.Graphics().isFullscreen = [this] { return window_ && window_->IsFullScreen(); };
 
   if (scene_.IsSoftwareMode()) {

@@ -25,6 +25,8 @@ class CMovieSound;
 class CSoundMixer;
 class CSoundSystem;
 class ISoundDevice;
+class CDebugLink;
+class CKelHttp;
 
 class CVirelle {
  public:
@@ -72,6 +74,8 @@ class CVirelle {
   std::shared_ptr<CSoundSystem> sound_;    // the sound tags and managers, the interpreter's sound host
   std::unique_ptr<CMovieSound> movieSound_;  // a full-window movie's sound track
   std::shared_ptr<CTextSystem> text_;      // message layers, the message output of the interpreter
+  std::unique_ptr<CDebugLink> debug_;      // the debugger channel and echo endpoint of log modes 2 and 3
+  std::shared_ptr<CKelHttp> http_;         // the request of "httpget"/"httppost"
   std::uint64_t frame_ = 0;
   std::uint64_t frameLimit_ = 0;  // 0: no limit
   bool quit_ = false;

@@ -82,6 +82,7 @@ void StoreSystemIni(const CIni& ini) {
   dv.SetBool("ini.ScreenSaver", ini.GetBool("WINDOW", "SCREEN_SAVER", false));
   dv.SetString("ini.ScreenSaverTitle", ini.GetString("WINDOW", "SCREEN_SAVER_TITLE", ""));
   dv.SetBool("ini.ForceSoftwareRender", ini.GetBool("SYSTEM", "FORCE_SOFTWARE_RENDER", false));
+  dv.SetInt("ini.DebugPort", ini.GetInt("SYSTEM", "DEBUGPORT", 80));
 
   // The platform section overrides what is present there; each lookup defaults to the value stored so far.
   const std::string W = "WINDOWS";

@@ -17,6 +17,10 @@ bool CreateFileForWrite(const std::string& path, UniqueFile* out) {
   return false;
 }
 
+bool RemoveFile(const std::string& path) { return OsRemoveFile(path); }
+
+bool RenameFile(const std::string& from, const std::string& to) { return OsRenameFile(from, to); }
+
 std::time_t GetFileUpdateTime(const std::string& path, std::array<int, 9>* fields) {
   std::time_t written = 0;
   if (!OsGetWriteTime(path, written)) return 0;

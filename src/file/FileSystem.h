@@ -25,6 +25,11 @@ bool SetCurrentFolder(const std::string& path);
 // handed over; without, it is closed at once (leaving an empty file).
 bool CreateFileForWrite(const std::string& path, UniqueFile* out = nullptr);
 
+// Removes the file `path` (relative to the current folder). True on failure.
+bool RemoveFile(const std::string& path);
+// Renames `from` to `to`, replacing `to` at once (both relative to the current folder). True on failure.
+bool RenameFile(const std::string& from, const std::string& to);
+
 // The last-write time of `path`, seconds since the epoch, read as local time; 0 when
 // the file cannot be opened. `fields` receives second, minute, hour, day of month,
 // month (0-11), years since 1900, day of week, 0, 0.

@@ -19,6 +19,10 @@ std::FILE* OsOpenForRead(const std::string& name);
 std::vector<int> OsFindNumberedSiblings(const std::string& name);
 // Opens (creating or truncating) a file for binary writing.
 std::FILE* OsOpenForWrite(const std::string& name);
+// Removes a file; true on failure.
+bool OsRemoveFile(const std::string& name);
+// Renames a file, replacing `to` when it exists; true on failure.
+bool OsRenameFile(const std::string& from, const std::string& to);
 // Creates one folder; failure (including "already exists") is not reported.
 void OsCreateFolder(const std::string& name);
 // Makes `path` the current folder; true on failure.

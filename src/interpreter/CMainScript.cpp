@@ -45,7 +45,10 @@ CMainScript::CMainScript(CInput* input, ScriptReader reader, ScriptServices serv
   RegisterSystemTags(m_tags);
 }
 
-CMainScript::~CMainScript() = default;
+CMainScript::~CMainScript() {
+  // Lines logged in the last frame have not been sent yet.
+  if (m_services.debug) m_services.debug->Finish(m_log.Mode() == CScriptLog::kBuffered ? m_log.TakeBuffer() : "");
+}
 
 void CMainScript::BindDefaultKeys() {
   const std::vector<int> leaveHide = {kLeft, kRight, CInput::kWheelUp, CInput::kWheelDown, kEnter, kEsc, kBack,
@@ -99,6 +102,11 @@ void CMainScript::LogBlock(const CScriptBlock& block) {
     items += ' ';
     items += name;
     items += "=\"";
+    if (CScriptLog::IsSecret(block, name)) {
+      items += CScriptLog::kMasked;
+      items += '"';
+      continue;
+    }
     items += value;
     items += '"';
     if (!value.empty() && value[0] == '$') {
@@ -486,7 +494,9 @@ void CMainScript::Step(std::uint32_t now) {
   if (m_services.sound) m_services.sound->Advance();
   if (m_log.Mode() == CScriptLog::kBuffered) {
     std::string text = m_log.TakeBuffer();
-    if (!text.empty() && m_debugSend) m_debugSend(text);
+    if (m_services.debug) m_services.debug->ServeLog(text);
+  } else if (m_log.Mode() == CScriptLog::kNetwork && m_services.debug) {
+    m_services.debug->ServeEndpoint();
   }
   if (!m_hooks[kHookEnterFrame].empty()) CallHook(kHookEnterFrame, "OnEnterFrame");
   bool returnNow = false;
@@ -572,8 +582,7 @@ bool CMainScript::HandleState(bool& returnNow) {
       return true;
     }
     case kHttp:
-      // No request is running in this build: the wait is over.
-      Resume();
+      if (!m_services.http || m_services.http->Poll()) Resume();
       return false;
     case kClickWait:
     case kStopped:

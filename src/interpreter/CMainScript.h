@@ -237,8 +237,6 @@ class CMainScript {
   std::string& CurrentMessageLayer() { return m_messageLayer; }
   std::string& AutomodeIndicator() { return m_automodeIndicator; }
   std::deque<CScriptBlock>& AfterWait() { return m_afterWait; }
-  // The debugger channel: receives the log text gathered in log mode 2, once per frame.
-  void SetDebugSender(std::function<void(const std::string&)> send) { m_debugSend = std::move(send); }
   // Screen direction as reported by the window (never changes on this platform).
   void SetScreenDirection(int direction) { m_screenDirection = direction; }
   // Actions run at the start of the next frame step.
@@ -295,7 +293,6 @@ class CMainScript {
   // Read-block record: per file, one flag per block index. Survives a reload of the cache.
   std::unordered_map<std::string, std::vector<char>> m_visited;
   std::vector<char>* m_currentVisited = nullptr;
-  std::function<void(const std::string&)> m_debugSend;
   // Cached lookup of the caret's file for the running loop.
   FileEntry* m_current = nullptr;
   std::string m_currentName;

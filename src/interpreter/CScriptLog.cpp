@@ -4,8 +4,19 @@
 #include <vector>
 
 #include "encoding/LocalText.h"
+#include "script/CScriptBlock.h"
+#include "system/Charset.h"
 
 namespace virelle {
+
+bool CScriptLog::IsSecret(const CScriptBlock& block, std::string_view attribute) {
+  if (attribute == "pass") return true;
+  if (block.name != "httppost" || !attribute.starts_with("value")) return false;
+  std::string_view index = attribute.substr(5);
+  if (index.empty() || index.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  std::string key = LowerAscii(block.Get("key" + std::string(index)));
+  return key == "pass" || key == "password";
+}
 
 void CScriptLog::Write(int level, int depth, std::string_view text) {
   if (!Accepts(level)) return;

@@ -8,8 +8,16 @@
 
 namespace virelle {
 
+class CScriptBlock;
+
 class CScriptLog {
  public:
+  // Written in place of a secret attribute's value.
+  static constexpr const char* kMasked = "****";
+  // Passwords never reach the log or the debugger: a "pass" attribute, and a
+  // form field valueN of "httppost" whose keyN is "pass" or "password".
+  static bool IsSecret(const CScriptBlock& block, std::string_view attribute);
+
   static constexpr std::size_t kLineLimit = 10240;
 
   enum Mode { kOff = 0, kConsole = 1, kBuffered = 2, kNetwork = 3 };

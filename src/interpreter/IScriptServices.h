@@ -120,6 +120,32 @@ class IVideoHost {
   virtual void Stop() = 0;
 };
 
+// The debugger link: the shared-memory channel of log mode 2 and the echo
+// endpoint of log mode 3 (the network subsystem).
+class IDebugLink {
+ public:
+  virtual ~IDebugLink() = default;
+  // The "debug" tag set log mode `mode`: 2 makes the channel, 3 the endpoint,
+  // each once; they stay until the interpreter goes.
+  virtual void Open(int mode) = 0;
+  // Frame step in log mode 2: `text` (the frame's log lines, maybe empty) goes
+  // out as one message, then the channel is polled.
+  virtual void ServeLog(const std::string& text) = 0;
+  // Frame step in log mode 3: the endpoint accepts, reads and echoes.
+  virtual void ServeEndpoint() = 0;
+  // The interpreter goes: the last log lines are sent and, for a debugger that
+  // still answers, briefly waited on.
+  virtual void Finish(const std::string& text) = 0;
+};
+
+// The request of "httpget" and "httppost" while the caret waits for it (state 8).
+class IHttpHost {
+ public:
+  virtual ~IHttpHost() = default;
+  // Advances the request by at most one send or receive; true ends the wait.
+  virtual bool Poll() = 0;
+};
+
 struct ScriptServices {
   IPlatform* platform = nullptr;
   IMessageOutput* message = nullptr;
@@ -129,6 +155,8 @@ struct ScriptServices {
   ISaveSlots* saves = nullptr;
   IBacklogHost* backlog = nullptr;
   IVideoHost* video = nullptr;
+  IDebugLink* debug = nullptr;
+  IHttpHost* http = nullptr;
 };
 
 }  // namespace virelle

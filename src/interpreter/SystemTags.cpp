@@ -62,10 +62,12 @@ bool Rclick(CMainScript& s, const Block& tag, bool) {
 }
 
 bool Debug(CMainScript& s, const Block& tag, bool) {
-  // Modes 2 (debugger channel) and 3 (network endpoint) are stored; their
-  // channels belong to the network subsystem.
-  s.ScriptLog().SetMode(ParseDecimal(tag.Get("mode")));
+  // The debugger channel (mode 2) and the network endpoint (mode 3) belong to
+  // the network subsystem's debugger link.
+  const int mode = ParseDecimal(tag.Get("mode"));
+  s.ScriptLog().SetMode(mode);
   if (tag.Has("level")) s.ScriptLog().SetLevel(ParseDecimal(tag.Get("level")));
+  if (IDebugLink* link = s.Services().debug) link->Open(mode);
   return false;
 }
 

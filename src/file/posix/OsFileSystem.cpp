@@ -101,6 +101,12 @@ std::FILE* OsOpenForWrite(const std::string& name) {
   return std::fopen(ToOsName(name).c_str(), "wb");
 }
 
+bool OsRemoveFile(const std::string& name) { return std::remove(ToOsName(name).c_str()) != 0; }
+
+bool OsRenameFile(const std::string& from, const std::string& to) {
+  return std::rename(ToOsName(from).c_str(), ToOsName(to).c_str()) != 0;
+}
+
 void OsCreateFolder(const std::string& name) { mkdir(ToOsName(name).c_str(), 0777); }
 
 bool OsSetCurrentFolder(const std::string& path) {
