@@ -88,16 +88,29 @@ void CScene::Update(std::uint32_t now) {
   }
   // Nothing on screen is updated (no layer events) while a transition runs.
   if (Transitioning()) return;
+  // Layers check the pointer while they update, in the tree's order, and the
+  // message layers outside the tree after it; what fired runs once all are done.
+  CLayerEvents::SetPointer(pointer_);
+  pointer_.pushed = false;
   if (graphics_.root) graphics_.root->Update(base_, 255.0f);
+  UpdateWidgets();
   if (text_) text_->UpdateLayers(base_);
-  // Message layers outside the tree are drawn above it, so their links come first.
-  std::vector<std::shared_ptr<ILayer>> targets;
-  if (text_) text_->CollectPointerTargets(targets);
-  if (graphics_.root) CLayerEvents::CollectTargets(*graphics_.root, targets);
-  events_.Dispatch(targets, pointerX_, pointerY_, pushed_);
-  pushed_ = false;
+  CLayerEvents::RunPosted();
   // A clicked link runs its handler now, before the script's frame step.
   if (text_) text_->UpdateLinks();
+}
+
+void CScene::UpdateWidgets() {
+  // A slider's callback may run a script change of the map: walk a copy.
+  std::vector<std::shared_ptr<IDisplayObject>> widgets;
+  for (const auto& [id, object] : graphics_.uiObjects) widgets.push_back(object);
+  if (graphics_.textField) widgets.push_back(graphics_.textField);
+  for (const auto& widget : widgets) widget->Update(base_, 255.0f);
+}
+
+void CScene::RenderWidgets() {
+  for (const auto& [id, object] : graphics_.uiObjects) object->Render(base_, 255.0f);
+  if (graphics_.textField) graphics_.textField->Render(base_, 255.0f);
 }
 
 bool CScene::HasMessageLayers() const { return text_ && text_->HasLayersToDraw(); }
@@ -133,7 +146,7 @@ bool CScene::Render(bool unchanged) {
   const bool text = HasMessageLayers();
   // The empty picture is the same only once a cleared empty frame is on screen:
   // the frame that follows the last layer's deletion still shows that layer.
-  const bool blank = empty && !text && !transitioning;
+  const bool blank = empty && !text && !transitioning && graphics_.uiObjects.empty() && !graphics_.textField;
   if (!transitioning && clearCountdown_ == 0 && !invalid_ &&
       ((blank && blankShown_) || (unchanged && (settled_ || CoveredByOpaqueBase()))))
     return false;
@@ -147,6 +160,7 @@ bool CScene::Render(bool unchanged) {
   }
   if (!empty) graphics_.root->Render(base_, 255.0f);
   if (transitioning) graphics_.transition->RenderStep(base_);
+  RenderWidgets();
   if (text) text_->RenderLayers(base_);
   renderer_.RenderEnd();
   if (settling) {

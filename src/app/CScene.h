@@ -29,13 +29,9 @@ class CScene {
   void Refit(int backBufferWidth, int backBufferHeight);
   // The message layers drawn above the layer tree, and whose links take clicks.
   void SetTextSystem(std::shared_ptr<CTextSystem> text) { text_ = std::move(text); }
-  // Where the pointer is (logical pixels) and whether the left button went down,
-  // for the layer events of the next update pass.
-  void SetPointer(int x, int y, bool pushed) {
-    pointerX_ = x;
-    pointerY_ = y;
-    pushed_ = pushed;
-  }
+  // Where the pointer is (logical pixels) and the left button, for the layer
+  // events of the next update pass.
+  void SetPointer(const SPointerState& pointer) { pointer_ = pointer; }
   // Updates the tree and the message layers and dispatches the layer events.
   void Update(std::uint32_t now);
   // Draws and presents the frame. `unchanged` tells that nothing that draws changed
@@ -75,6 +71,9 @@ class CScene {
   void Settle();
   bool Transitioning() const;
   bool HasMessageLayers() const;
+  // The UI objects and the text field, above the tree and below the message layers.
+  void UpdateWidgets();
+  void RenderWidgets();
 
   CGraphicRenderer renderer_;
   std::shared_ptr<CFileFactory> files_;
@@ -84,10 +83,8 @@ class CScene {
   CGraphicsContext graphics_;
   CMatrix2D base_;  // logical screen to back buffer
   std::shared_ptr<CTextSystem> text_;
-  CLayerEvents events_;
   std::unique_ptr<CFullWindowVideo> video_;
-  int pointerX_ = -1, pointerY_ = -1;
-  bool pushed_ = false;
+  SPointerState pointer_;
   int logicalWidth_ = 0;
   int logicalHeight_ = 0;
   bool sideCut_ = false;

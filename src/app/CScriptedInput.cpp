@@ -128,6 +128,14 @@ bool CScriptedInput::Parse(const std::string& text, const std::string& name, std
       SAction a = event(SPlatformEvent::Text);
       a.event.text = typed;
       add(frame, std::move(a));
+    } else if (verb == "compose") {
+      // The composition string; nothing after the verb ends composing.
+      std::string composing = body.substr(body.find("compose") + 7);
+      if (!composing.empty() && composing[0] == ' ') composing.erase(0, 1);
+      while (!composing.empty() && (composing.back() == ' ' || composing.back() == '\t')) composing.pop_back();
+      SAction a = event(SPlatformEvent::Compose);
+      a.event.text = composing;
+      add(frame, std::move(a));
     } else if (verb == "answer") {
       if (!wantArgs(1, 1) || (args[0] != "yes" && args[0] != "no" && args[0] != "ok")) return fail("usage: FRAME answer yes|no|ok");
       SAction a;

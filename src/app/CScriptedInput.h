@@ -1,7 +1,7 @@
 #pragma once
 // Scripted input for reproducible runs: one event per line, "FRAME verb args".
 //   move X Y | down B | up B | click B [X Y] | keydown K | keyup K | key K |
-//   wheel up|down | text UTF-8 | answer yes|no|ok | shot FILE.png | close
+//   wheel up|down | text UTF-8 | compose [UTF-8] | answer yes|no|ok | shot FILE.png | close
 // B is left, right or middle; K a key name (a single digit is the digit key) or
 // a virtual-key code of two or three digits.
 #include <cstdint>

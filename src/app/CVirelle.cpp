@@ -14,6 +14,9 @@
 #include "graphics/GraphicsTags.h"
 #include "graphics/MovieTags.h"
 #include "graphics/Tween.h"
+#include "input/CTextInput.h"
+#include "input/EventTags.h"
+#include "input/UITags.h"
 #include "interpreter/CMainScript.h"
 #include "interpreter/ScriptReader.h"
 #include "lua/CMainScriptLua.h"
@@ -33,6 +36,7 @@ namespace {
 constexpr int kVkReturn = 0x0D;
 constexpr int kVkF4 = 0x73;
 constexpr int kVkLButton = 0x01;
+constexpr int kVkBack = 0x08;
 
 // Frames a headless run without a frame limit may wait, with no scripted input
 // left, for input that can no longer come before it ends itself.
@@ -123,11 +127,16 @@ bool CVirelle::Create() {
   RegisterMovieTags(*script_, scene_.Graphics(), &scene_.Video());
   script_->Services().video = &scene_.Video();
   RegisterFontFunctions(script_->VarTag());
+  RegisterEventTags(*script_, scene_.Graphics());
   script_->Services().display = display_.get();
   text_ = RegisterTextTags(*script_, scene_.Graphics(), scene_.Files());
   script_->Services().message = text_.get();
   scene_.SetTextSystem(text_);
   backlog_ = RegisterBacklogTags(*script_, *text_);
+  RegisterUITags(*script_, scene_.Graphics());
+  textInput_ = RegisterTextInput(*script_, scene_.Graphics(), scene_.Files(), [this]() -> CTextRenderer* {
+    return text_ ? &text_->CurrentLayer().GetRenderer() : nullptr;
+  });
   script_->Services().backlog = backlog_.get();
   if (CreateSound()) return true;
   http_ = RegisterNetworkTags(*script_);
@@ -185,6 +194,8 @@ void CVirelle::HandleEvent(const SPlatformEvent& e) {
         Close();
         return;
       }
+      if (textInput_ && textInput_->IsActive() && (e.code == kVkBack || e.code == kVkReturn))
+        textInput_->Key(e.code, platform_.NowMs());
       break;
     case SPlatformEvent::MouseMove:
       if (screenSaver_) {
@@ -199,6 +210,12 @@ void CVirelle::HandleEvent(const SPlatformEvent& e) {
       }
       break;
     case SPlatformEvent::Wheel: input_.OnWheel(e.code > 0); return;
+    case SPlatformEvent::Text:
+      if (textInput_) textInput_->Type(e.text);
+      return;
+    case SPlatformEvent::Compose:
+      if (textInput_) textInput_->Compose(e.text);
+      return;
     case SPlatformEvent::Maximized: ToggleFullScreen(); return;
     case SPlatformEvent::Exposed: scene_.Invalidate(); return;
     case SPlatformEvent::Resized: {
@@ -249,7 +266,13 @@ void CVirelle::Update() {
   keyState_.EndFrame();
   fps_.SetNoThrottle(script_->IsSkipping());
   const CInput::Point pointer = input_.GetLogicalMousePoint();
-  scene_.SetPointer(pointer.x, pointer.y, input_.IsPushed(kVkLButton));
+  SPointerState state;
+  state.x = pointer.x;
+  state.y = pointer.y;
+  state.pushed = input_.IsPushed(kVkLButton);
+  state.down = input_.IsDown(kVkLButton);
+  scene_.SetPointer(state);
+  UpdateTextInput();
   scene_.Update(now);
   script_->Step(now);
   if (script_->State() == CMainScript::kEnded) quit_ = true;
@@ -282,6 +305,24 @@ void CVirelle::AdvanceSound() {
   // A clock-driven sink renders this frame's share of the virtual clock's samples.
   if (audio_ && audio_->IsClockDriven())
     audio_->Advance(std::size_t(VirtualClockSample(frame_ + 1) - VirtualClockSample(frame_)));
+}
+
+void CVirelle::UpdateTextInput() {
+  if (!textInput_) return;
+  textInput_->Update();
+  // The input method's windows open at the field.
+  int x = 0, y = 0, w = 0, h = 0;
+  const bool field = textInput_->GetFieldRect(x, y, w, h);
+  if (field == textArea_ && (!field || (x == textAreaX_ && y == textAreaY_))) return;
+  textArea_ = field;
+  textAreaX_ = x;
+  textAreaY_ = y;
+  SPlatformEvent corner;
+  corner.x = x;
+  corner.y = y;
+  corner = ToClient(corner);
+  const float scale = scene_.Fit().scale;
+  window_->SetTextInputArea(field, corner.x, corner.y, int(float(w) * scale), int(float(h) * scale));
 }
 
 void CVirelle::Render() { scene_.Render(unchanged_); }

@@ -20,6 +20,7 @@ namespace virelle {
 class CMainScript;
 class CMainScriptLua;
 class CTextSystem;
+class CTextInput;
 class CBacklogHost;
 class CMovieSound;
 class CSoundMixer;
@@ -54,6 +55,8 @@ class CVirelle {
   void WriteScreenshot(const std::string& file);
   // Scripted positions are logical pixels; the input sees client pixels.
   SPlatformEvent ToClient(SPlatformEvent e) const;
+  // Removes a finished text input and places the platform's text input at the field.
+  void UpdateTextInput();
 
   IHostPlatform& platform_;
   std::string shellDirectory_;  // where scripted screenshots are written
@@ -76,6 +79,9 @@ class CVirelle {
   std::shared_ptr<CTextSystem> text_;      // message layers, the message output of the interpreter
   std::unique_ptr<CDebugLink> debug_;      // the debugger channel and echo endpoint of log modes 2 and 3
   std::shared_ptr<CKelHttp> http_;         // the request of "httpget"/"httppost"
+  std::shared_ptr<CTextInput> textInput_;  // the "ime" tag's text field or message-layer input
+  bool textArea_ = false;                  // text input is placed at a field
+  int textAreaX_ = 0, textAreaY_ = 0;
   std::uint64_t frame_ = 0;
   std::uint64_t frameLimit_ = 0;  // 0: no limit
   bool quit_ = false;

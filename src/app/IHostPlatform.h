@@ -21,6 +21,7 @@ struct SPlatformEvent {
     ButtonUp,     // code; x, y
     Wheel,        // code: +1 forward (up), -1 backward (down)
     Text,         // text: UTF-8 typed text
+    Compose,      // text: the input method's UTF-8 composition (empty: composing ended)
     Close,        // the close button
     Resized,      // x, y: the new client size
     Exposed,      // the window's picture was lost and must be presented again
@@ -67,6 +68,10 @@ class IHostWindow {
   virtual void SetFixedSize() = 0;
   // Changes the client size (the fixed aspect ratio corrects a user's resize with it).
   virtual void SetClientSize(int width, int height) = 0;
+  // Text input at a client rectangle (the input method shows its windows there), or off.
+  virtual void SetTextInputArea(bool on, int x, int y, int width, int height) {
+    (void)on, (void)x, (void)y, (void)width, (void)height;
+  }
   // The platform's own window object for a hardware renderer (an SDL_Window); null when none.
   virtual void* NativeWindow() const { return nullptr; }
 };

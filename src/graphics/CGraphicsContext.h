@@ -3,6 +3,7 @@
 // factories, the image loaders and the surface cache, and the renderer. The scene
 // builds one per window and hands it to whoever registers graphics tags.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,10 @@ struct CGraphicsContext {
   // A registered message layer by name ("~name" ids); null when there is none.
   std::function<IDisplayObject*(const std::string& name)> findMessageLayer;
   std::shared_ptr<CFileFactory> files;              // game files, loose first, then the archives (movies)
+  // UI objects by id (sliders), updated and drawn after the tree, and the text
+  // field of a running "ime" input, drawn above them.
+  std::map<std::string, std::shared_ptr<IDisplayObject>> uiObjects;
+  std::shared_ptr<IDisplayObject> textField;
   // Is the game window in full-screen mode? (Unset: never.)
   std::function<bool()> isFullscreen;
 };

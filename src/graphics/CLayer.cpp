@@ -1,15 +1,8 @@
 #include "graphics/CLayer.h"
 
+#include "graphics/CLayerEvents.h"
+
 namespace virelle {
-
-namespace {
-CLayer::PointerSource& Pointer() {
-  static CLayer::PointerSource source;
-  return source;
-}
-}  // namespace
-
-void CLayer::SetPointerSource(PointerSource source) { Pointer() = std::move(source); }
 
 int CLayer::GetWidth() const {
   if (!surface_) return 0;
@@ -95,9 +88,46 @@ void CLayer::ApplyTransform(CMatrix2D& m) {
 }
 
 bool CLayer::HitTest() const {
-  if (!Pointer()) return false;
-  const CPoint p = Pointer()();
-  return HitTestAt(p.GetLeft(), p.GetTop());
+  // A layer not yet placed by an update pass has no inverse matrix to test with.
+  if (GetChangeFlags() & CHANGE_TRANSFORM) return false;
+  const SPointerState& p = CLayerEvents::Pointer();
+  return HitTestAt(p.x, p.y);
+}
+
+void CLayer::Update(const CMatrix2D& parent, float parentAlpha) {
+  CDisplayObject::Update(parent, parentAlpha);
+  CheckEvents();
+}
+
+void CLayer::CheckEvents() {
+  if (!GetVisible()) return;
+  const bool handlers = onClick_ || onRollover_ || onRollout_ || onDragIn_ || onDrag_ || onDragOut_;
+  if (!draggable_ && !handlers) return;
+  const SPointerState& p = CLayerEvents::Pointer();
+  const bool over = HitTestAt(p.x, p.y);
+  if (onClick_ && over && !draggable_ && p.pushed) CLayerEvents::Post(onClick_);
+  if (onRollover_ && over && !pointerInside_) CLayerEvents::Post(onRollover_);
+  if (onRollout_ && !over && pointerInside_) CLayerEvents::Post(onRollout_);
+  if (draggable_) {
+    if (!IsDragging()) {
+      if (over && p.pushed) {
+        CLayerEvents::Post(onDragIn_);
+        dragOrigin_ = CPoint(p.x, p.y);
+        dragOffset_ = CPoint(GetLeft(), GetTop());
+      }
+    } else {
+      // The move raises the transform flag, so this frame's drawing shows it.
+      SetLeft(dragOffset_.GetLeft() + p.x - dragOrigin_.GetLeft());
+      SetTop(dragOffset_.GetTop() + p.y - dragOrigin_.GetTop());
+      if (p.down) {
+        CLayerEvents::Post(onDrag_);
+      } else {
+        CLayerEvents::Post(onDragOut_);
+        dragOrigin_ = CPoint(-1, -1);
+      }
+    }
+  }
+  pointerInside_ = over;
 }
 
 bool CLayer::HitTestAt(int px, int py) const {

@@ -9,11 +9,10 @@ namespace virelle {
 
 class CLayer : public ILayer, public CDisplayObject {
  public:
-  // Where the pointer is, in screen pixels; set by the input code.
-  using PointerSource = std::function<CPoint()>;
-  static void SetPointerSource(PointerSource source);
-
   CLayer() = default;
+
+  // Updates the transform, then checks the pointer events of this frame.
+  void Update(const CMatrix2D& parent, float parentAlpha) override;
 
   // Extent of the drawn area: the clip size when a clip is set, else the surface size.
   int GetWidth() const override;
@@ -57,6 +56,10 @@ class CLayer : public ILayer, public CDisplayObject {
   virtual void RebuildTransformed(const CMatrix2D& /*world*/, int /*flags*/, bool /*smooth*/) {}
   // Is the pointer over an opaque enough pixel of this layer?
   virtual bool HitTest() const;
+  // The per-frame pointer check: posts the handlers that fire (CLayerEvents) and
+  // moves the layer while it is dragged.
+  virtual void CheckEvents();
+  bool IsDragging() const { return dragOrigin_.GetLeft() != -1; }
   bool HitTestAt(int px, int py) const;
 
   const CMatrix2D& GetInverseWorldMatrix() const { return inverse_; }

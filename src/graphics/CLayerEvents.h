@@ -1,30 +1,41 @@
 #pragma once
-// Pointer events for layers with handlers: once a frame, after the update pass has
-// placed every layer, the layers under the cursor get roll-over and roll-out when
-// that changes, and the topmost one with a click handler gets the click of a
-// left-button press.
-#include <memory>
+// The pointer events of layers. Every image layer checks itself during the update
+// pass (click, roll-over, roll-out, drag-in, drag, drag-out; a drag moves the
+// layer at once); the handlers that fire are only posted then, in update order,
+// and run together after the pass, so that a handler which deletes layers, resets
+// the game or loads a save never runs while the tree is being walked.
 #include <vector>
 
 #include "graphics/ILayer.h"
 
 namespace virelle {
 
-class CProgressiveDisplayObjectSet;
+// The pointer as the layer events of one frame see it (logical pixels).
+struct SPointerState {
+  // Until the first frame sets it, far from every layer (-1 still hits column 0).
+  int x = -0x8000;
+  int y = -0x8000;
+  bool pushed = false;  // the left button went down in this frame
+  bool down = false;    // the left button is down
+};
 
 class CLayerEvents {
  public:
-  // The visible layers of the tree under `root` that have a handler, topmost (last
-  // drawn) first, appended to `out`.
-  static void CollectTargets(const CProgressiveDisplayObjectSet& root, std::vector<std::shared_ptr<ILayer>>& out);
-
-  // One frame of events at the logical point (x, y); `pushed` tells that the left
-  // button went down in this frame. `topFirst` lists the candidates, topmost first.
-  void Dispatch(const std::vector<std::shared_ptr<ILayer>>& topFirst, int x, int y, bool pushed);
+  static void SetPointer(const SPointerState& pointer) { Instance().pointer_ = pointer; }
+  static const SPointerState& Pointer() { return Instance().pointer_; }
+  // A copy of `handler` to run after the update pass.
+  static void Post(const LayerHandler& handler);
+  // Runs and forgets what was posted, in the order posted (handlers posted while
+  // these run wait for the next call).
+  static void RunPosted();
+  static void DropPosted() { Instance().posted_.clear(); }
+  static std::size_t PostedCount() { return Instance().posted_.size(); }
 
  private:
-  // The layers the pointer was over in the previous frame.
-  std::vector<std::weak_ptr<ILayer>> over_;
+  static CLayerEvents& Instance();
+
+  SPointerState pointer_;
+  std::vector<LayerHandler> posted_;
 };
 
 }  // namespace virelle

@@ -41,6 +41,7 @@ class CGraphicsTags : public IDisplayHost, public std::enable_shared_from_this<C
   void Rebuild() override {
     context_.root = std::make_shared<CKelLayer>();
     context_.history->Clear();
+    context_.uiObjects.clear();
   }
   void ToggleFullscreen() override {}
   void Flip() override { context_.transition->FlipAll(); }

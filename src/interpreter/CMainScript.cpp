@@ -264,7 +264,12 @@ bool CMainScript::RunHandler(const CScriptBlock& handler) {
   if (handler.Has("file") || handler.Has("label")) {
     bool call = handler.Has("call") && handler.Get("call") != "0";
     bool failed = call ? Call(handler.Get("file"), handler.Get("label")) : Jump(handler.Get("file"), handler.Get("label"));
-    if (failed) return true;
+    if (failed) {
+      LogAt(1, handler.line,
+            "[" + handler.name + " file=\"" + handler.Get("file") + "\" label=\"" + handler.Get("label") + "\"] " +
+                Local(messages::kPlaceNotFound));
+      return true;
+    }
   }
   if (handler.Has("handler")) {
     CScriptBlock copy = handler;
@@ -290,6 +295,8 @@ void CMainScript::LayerEvent(int event, bool latch, const CScriptBlock& handler)
     copy.name = handler.Get("handler");
     m_afterWait.push_back(std::move(copy));
   }
+  // Only a handler that names a place moves the caret (as when run at once).
+  if (!handler.Has("file") && !handler.Has("label")) return;
   CScriptBlock move = handler;
   move.name = (handler.Has("call") && handler.Get("call") != "0") ? "call" : "jump";
   m_afterWait.push_back(std::move(move));
@@ -841,6 +848,7 @@ bool CMainScript::Boot(bool keep) {
   m_hideLayers.clear();
   m_backlogLayer = "backlog";
   m_keyHandlers.clear();
+  m_layerEventTags.clear();
   for (CScriptBlock& handler : m_globalHandlers) handler = CScriptBlock();
   if (m_services.sound) m_services.sound->Recreate();
   for (std::string& hook : m_hooks) hook.clear();

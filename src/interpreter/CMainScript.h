@@ -232,6 +232,9 @@ class CMainScript {
   std::string& BacklogLayer() { return m_backlogLayer; }
   int& AutosaveMode() { return m_autosaveMode; }
   std::map<int, CScriptBlock>& KeyHandlers() { return m_keyHandlers; }
+  // Per layer id, the layer event tags (set and delete) in the order run, so that
+  // a loaded save can set the handlers again.
+  std::map<std::string, std::vector<CScriptBlock>>& LayerEventTags() { return m_layerEventTags; }
   CScriptBlock& GlobalEventHandler(int which) { return m_globalHandlers[which]; }
   std::string& HookName(int which) { return m_hooks[which]; }
   std::string& CurrentMessageLayer() { return m_messageLayer; }
@@ -325,6 +328,7 @@ class CMainScript {
   std::string m_backlogLayer = "backlog";
   int m_autosaveMode = 0;
   std::map<int, CScriptBlock> m_keyHandlers;
+  std::map<std::string, std::vector<CScriptBlock>> m_layerEventTags;
   std::array<CScriptBlock, kGlobalHandlerCount> m_globalHandlers;
   int m_screenDirection = 0;
   int m_previousScreenDirection = 0;

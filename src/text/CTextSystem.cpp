@@ -219,18 +219,6 @@ void CTextSystem::UpdateLinks() {
   for (auto& renderer : renderers) renderer->UpdateLinks();
 }
 
-void CTextSystem::CollectPointerTargets(std::vector<std::shared_ptr<ILayer>>& out) const {
-  const auto& all = layers_->Layers();
-  for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    CLinkableTextRenderer& renderer = it->second->GetRenderer();
-    if (!renderer.GetVisible()) continue;
-    const auto& links = renderer.GetLinks();
-    for (auto link = links.rbegin(); link != links.rend(); ++link)
-      for (auto c = (*link)->chars.rbegin(); c != (*link)->chars.rend(); ++c)
-        if ((*c)->highlight && (*c)->highlight->GetOnClick()) out.push_back((*c)->highlight);
-  }
-}
-
 // ---------------------------------------------------------------- registration
 
 std::shared_ptr<CTextSystem> RegisterTextTags(CMainScript& script, CGraphicsContext& context,

@@ -67,8 +67,6 @@ class CTextSystem : public IMessageOutput, public std::enable_shared_from_this<C
   bool HasLayersToDraw() const;
   // Every link's per-frame check (clicks run their handlers), on every layer.
   void UpdateLinks();
-  // The highlight sprites of enabled links, topmost first, for the pointer events.
-  void CollectPointerTargets(std::vector<std::shared_ptr<ILayer>>& out) const;
 
  private:
   struct RubyGroup {

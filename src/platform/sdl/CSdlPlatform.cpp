@@ -91,6 +91,15 @@ class CSdlWindow : public IHostWindow {
   bool IsFullScreen() const override { return fullScreen_; }
   void SetFixedSize() override { SDL_SetWindowResizable(window_, SDL_FALSE); }
   void SetClientSize(int width, int height) override { SDL_SetWindowSize(window_, width, height); }
+  void SetTextInputArea(bool on, int x, int y, int width, int height) override {
+    if (!on) {
+      SDL_StopTextInput();
+      return;
+    }
+    SDL_Rect rect{x, y, width, height};
+    SDL_SetTextInputRect(&rect);
+    SDL_StartTextInput();
+  }
 
  private:
   // True when the frame went to the window surface.
@@ -193,6 +202,10 @@ class CSdlPlatform : public IHostPlatform {
         case SDL_TEXTINPUT:
           ev.type = SPlatformEvent::Text;
           ev.text = e.text.text;
+          break;
+        case SDL_TEXTEDITING:
+          ev.type = SPlatformEvent::Compose;
+          ev.text = e.edit.text;
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {

@@ -103,7 +103,7 @@ TEST(ScriptedInput, ParsesEveryVerbAndRejectsBadLines) {
   CScriptedInput in;
   std::string error;
   ASSERT_FALSE(in.Parse("# comment\n\n0 move 10 20\n1 click left 5 6\n3 key enter\n3 wheel down\n4 text こんにちは 世界\n"
-                        "5 answer yes\n6 shot out.png\n7 keydown f5\n8 close\n",
+                        "5 answer yes\n6 shot out.png\n7 keydown f5\n8 close\n9 compose なまえ \n9 compose\n",
                         "in.txt", error))
       << error;
   auto f1 = in.TakeFrame(1);
@@ -123,6 +123,12 @@ TEST(ScriptedInput, ParsesEveryVerbAndRejectsBadLines) {
   EXPECT_EQ(f4[1].event.text, "こんにちは 世界");
   EXPECT_EQ(in.TakeFrame(6)[0].file, "out.png");
   EXPECT_EQ(in.TakeFrame(7)[0].event.code, 0x74);
+  auto f9 = in.TakeFrame(9);  // a composition, then its end
+  ASSERT_EQ(f9.size(), 2u);
+  EXPECT_EQ(f9[0].event.type, SPlatformEvent::Compose);
+  EXPECT_EQ(f9[0].event.text, "なまえ");
+  EXPECT_EQ(f9[1].event.type, SPlatformEvent::Compose);
+  EXPECT_EQ(f9[1].event.text, "");
 
   const char* bad[] = {"x move 1 2", "0 move 1", "0 click up", "0 key nosuchkey", "2 close\n1 close",
                        "0 wheel left", "0 answer maybe", "0 fly"};

@@ -194,11 +194,10 @@ TEST_F(TextSystem, ALinkClickDisablesTheLinksAndRunsItsHandlerUntilLinkenable) {
   // The pointer over the first character of the first link, then a click there.
   const auto first = r.GetGlyphPlaces()[0];
   const int x = first.x + 2, y = first.y + 8;
-  CLayerEvents events;
   auto dispatch = [&](bool pushed) {
-    std::vector<std::shared_ptr<ILayer>> targets;
-    text->CollectPointerTargets(targets);
-    events.Dispatch(targets, x, y, pushed);
+    CLayerEvents::SetPointer({x, y, pushed, pushed});
+    text->UpdateLayers(CMatrix2D());
+    CLayerEvents::RunPosted();
     text->UpdateLinks();
   };
   dispatch(false);
