@@ -132,6 +132,15 @@ bool CHttpSocket::FailResponse(int step) {
 }
 
 bool CHttpSocket::ReadResponse(Body& out) {
+  return ReadResponseFrom(
+      [this](Buffer& received) {
+        if (Receive(received)) return Received::kFailed;
+        return GetState() == kNotConnected ? Received::kClosed : Received::kData;
+      },
+      out);
+}
+
+bool CHttpSocket::ReadResponseFrom(const ReceiveSource& source, Body& out) {
   out = Body{};
   if (m_phase == kNotStarted) {
     Reset(false);
@@ -139,8 +148,9 @@ bool CHttpSocket::ReadResponse(Body& out) {
   }
   if (m_receiveNeeded) {
     Buffer received;
-    if (Receive(received)) return FailResponse(0);
-    if (GetState() == kNotConnected) {
+    Received result = source(received);
+    if (result == Received::kFailed) return FailResponse(0);
+    if (result == Received::kClosed) {
       // The server closed the connection before the response was whole, a
       // Content-Length body cut short included.
       return FailResponse(kStepClosedEarly);
@@ -241,7 +251,7 @@ bool CHttpSocket::FollowRedirect(bool& followed) {
   followed = false;
   auto location = m_responseHeaders.find("location");
   bool redirect = m_status == 301 || m_status == 302 || m_status == 303 || m_status == 307;
-  if (!m_post && redirect && location != m_responseHeaders.end()) {
+  if (!m_post && m_followRedirects && redirect && location != m_responseHeaders.end()) {
     if (m_redirects >= kMaxRedirects) return FailResponse(kStepTooManyRedirects);
     std::string absolute = CUrl::ResolveLocation(location->second, IsTls() ? "https://" : "http://",
                                                  GetHost(), GetPort(), m_requestPath);
