@@ -118,6 +118,7 @@ void CHttpSocket::Reset(bool keepNewest) {
   m_skip = 0;
   m_pieces.clear();
   m_piecesTotal = 0;
+  std::vector<char>().swap(m_gathered);
   if (!keepNewest || m_receiveBuffers.empty()) {
     m_at = nullptr;
     m_atCount = 0;
@@ -370,6 +371,12 @@ bool CHttpSocket::Sink(const char* bytes, std::size_t count, int step) {
   if (m_downloadName.empty()) {
     if (m_piecesTotal + count > kMaxMemoryBody) return FailResponse(kStepBodyTooLarge);
     m_piecesTotal += count;
+    if (m_pieces.size() >= kMaxPieces) {
+      for (const Piece& p : m_pieces) m_gathered.insert(m_gathered.end(), p.data, p.data + p.length);
+      m_pieces.clear();
+      // Only the newest buffer still holds bytes at hand.
+      m_receiveBuffers.erase(m_receiveBuffers.begin(), m_receiveBuffers.end() - 1);
+    }
     m_pieces.push_back(Piece{bytes, count});
     return false;
   }
@@ -388,6 +395,10 @@ bool CHttpSocket::Complete(Body& out) {
     std::size_t total = static_cast<std::size_t>(m_piecesTotal);
     out.data = std::make_unique<char[]>(total + 1);
     char* write = out.data.get();
+    if (!m_gathered.empty()) {
+      std::memcpy(write, m_gathered.data(), m_gathered.size());
+      write += m_gathered.size();
+    }
     for (const Piece& p : m_pieces) {
       std::memcpy(write, p.data, p.length);
       write += p.length;

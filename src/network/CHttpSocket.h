@@ -114,6 +114,11 @@ class CHttpSocket : public CClientSocket {
   };
   std::vector<Piece> m_pieces;
   std::uint64_t m_piecesTotal = 0;
+  // A body that arrives in very many small pieces (tiny chunks, trickled
+  // receives) is gathered here now and then, so that the piece list and the
+  // receive buffers stay small.
+  static constexpr std::size_t kMaxPieces = 4096;
+  std::vector<char> m_gathered;
 };
 
 }  // namespace virelle
