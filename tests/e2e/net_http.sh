@@ -2,12 +2,7 @@
 # httpget and httppost end to end: a headless game talks to a Python server on
 # 127.0.0.1 and prints what reached its variables.
 set -u
-build=$(cd "$1" && pwd)
-src=$(cd "$2" && pwd)
-virelle="$build/virelle"
-tmp=$(mktemp -d)
-. "$src/tests/e2e/net/common.sh"
-trap 'stop_servers; rm -rf "$tmp"' EXIT
+. "$2/tests/e2e/net/common.sh" "$1" "$2"
 
 start_server port "$tmp/port" python3 "$src/tests/e2e/net/testserver.py" --port-file "$tmp/port"
 long=$(printf 'a%.0s' $(seq 1 254))
