@@ -54,6 +54,8 @@ end
 [httppost url="$u/form" key0="a" file0="absent.txt" key1="b" varname_code="t.c" varname_data="t.d"]
 [debugprint data="\$t.d"]
 [httppost url="$u/form" key0="pass" value0="hunter2" varname_code="t.c" varname_data="t.secret"]
+[httpget url="$u/reset" varname_code="t.c" varname_data="t.d"]
+[debugprint data="\$t.c"]
 [calllua function="tick_on"]
 [httpget url="$u/silent?s=2" varname_code="t.late" varname_data="t.lated" label="late"]
 [debugprint data="\$t.late"]
@@ -90,6 +92,7 @@ debugprint type=application/x-www-form-urlencoded;body=name=taro
 debugprint type=multipart/form-data; boundary=BOUNDARY;part=a:-:1;part=up:upload.txt:file to upload;
 debugprint type=application/x-www-form-urlencoded;body=a=1
 debugprint type=application/x-www-form-urlencoded;body=
+debugprint -3
 debugprint 0
 debugprint -3
 debugprint 0
