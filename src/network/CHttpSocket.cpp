@@ -118,6 +118,7 @@ void CHttpSocket::Reset(bool keepNewest) {
   m_skip = 0;
   m_pieces.clear();
   m_piecesTotal = 0;
+  std::vector<char>().swap(m_gathered);
   if (!keepNewest || m_receiveBuffers.empty()) {
     m_at = nullptr;
     m_atCount = 0;
@@ -132,6 +133,15 @@ bool CHttpSocket::FailResponse(int step) {
 }
 
 bool CHttpSocket::ReadResponse(Body& out) {
+  return ReadResponseFrom(
+      [this](Buffer& received) {
+        if (Receive(received)) return Received::kFailed;
+        return GetState() == kNotConnected ? Received::kClosed : Received::kData;
+      },
+      out);
+}
+
+bool CHttpSocket::ReadResponseFrom(const ReceiveSource& source, Body& out) {
   out = Body{};
   if (m_phase == kNotStarted) {
     Reset(false);
@@ -139,8 +149,9 @@ bool CHttpSocket::ReadResponse(Body& out) {
   }
   if (m_receiveNeeded) {
     Buffer received;
-    if (Receive(received)) return FailResponse(0);
-    if (GetState() == kNotConnected) {
+    Received result = source(received);
+    if (result == Received::kFailed) return FailResponse(0);
+    if (result == Received::kClosed) {
       // The server closed the connection before the response was whole, a
       // Content-Length body cut short included.
       return FailResponse(kStepClosedEarly);
@@ -241,7 +252,7 @@ bool CHttpSocket::FollowRedirect(bool& followed) {
   followed = false;
   auto location = m_responseHeaders.find("location");
   bool redirect = m_status == 301 || m_status == 302 || m_status == 303 || m_status == 307;
-  if (!m_post && redirect && location != m_responseHeaders.end()) {
+  if (!m_post && m_followRedirects && redirect && location != m_responseHeaders.end()) {
     if (m_redirects >= kMaxRedirects) return FailResponse(kStepTooManyRedirects);
     std::string absolute = CUrl::ResolveLocation(location->second, IsTls() ? "https://" : "http://",
                                                  GetHost(), GetPort(), m_requestPath);
@@ -360,6 +371,12 @@ bool CHttpSocket::Sink(const char* bytes, std::size_t count, int step) {
   if (m_downloadName.empty()) {
     if (m_piecesTotal + count > kMaxMemoryBody) return FailResponse(kStepBodyTooLarge);
     m_piecesTotal += count;
+    if (m_pieces.size() >= kMaxPieces) {
+      for (const Piece& p : m_pieces) m_gathered.insert(m_gathered.end(), p.data, p.data + p.length);
+      m_pieces.clear();
+      // Only the newest buffer still holds bytes at hand.
+      m_receiveBuffers.erase(m_receiveBuffers.begin(), m_receiveBuffers.end() - 1);
+    }
     m_pieces.push_back(Piece{bytes, count});
     return false;
   }
@@ -378,6 +395,10 @@ bool CHttpSocket::Complete(Body& out) {
     std::size_t total = static_cast<std::size_t>(m_piecesTotal);
     out.data = std::make_unique<char[]>(total + 1);
     char* write = out.data.get();
+    if (!m_gathered.empty()) {
+      std::memcpy(write, m_gathered.data(), m_gathered.size());
+      write += m_gathered.size();
+    }
     for (const Piece& p : m_pieces) {
       std::memcpy(write, p.data, p.length);
       write += p.length;

@@ -4,6 +4,7 @@
 // delivers the body in memory (pieces pointing into the receive buffers,
 // copied once at completion) or written to a file.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,6 +50,14 @@ class CHttpSocket : public CClientSocket {
   // Advances the response by at most one receive. False with no body delivered
   // (`out.data` null and, for a download, length 0) means not complete yet.
   bool ReadResponse(Body& out);
+
+  // The same over another source of received bytes (the fuzz target feeds it):
+  // kData with a buffer, kData without one (nothing arrived), kClosed, kFailed.
+  enum class Received { kData, kClosed, kFailed };
+  using ReceiveSource = std::function<Received(Buffer&)>;
+  bool ReadResponseFrom(const ReceiveSource& source, Body& out);
+  // Redirects are followed unless switched off (POST requests never follow them).
+  void SetFollowRedirects(bool on) { m_followRedirects = on; }
   int GetStatus() const { return m_status; }
   Phase GetPhase() const { return m_phase; }
   // Lower-cased names; repeated names joined without separator.
@@ -79,6 +88,7 @@ class CHttpSocket : public CClientSocket {
   bool m_post = false;
   std::string m_requestPath;  // for a relative "location"
   int m_redirects = 0;
+  bool m_followRedirects = true;
 
   Phase m_phase = kNotStarted;
   bool m_receiveNeeded = true;
@@ -104,6 +114,11 @@ class CHttpSocket : public CClientSocket {
   };
   std::vector<Piece> m_pieces;
   std::uint64_t m_piecesTotal = 0;
+  // A body that arrives in very many small pieces (tiny chunks, trickled
+  // receives) is gathered here now and then, so that the piece list and the
+  // receive buffers stay small.
+  static constexpr std::size_t kMaxPieces = 4096;
+  std::vector<char> m_gathered;
 };
 
 }  // namespace virelle

@@ -2,12 +2,7 @@
 # httpget and httppost end to end: a headless game talks to a Python server on
 # 127.0.0.1 and prints what reached its variables.
 set -u
-build=$(cd "$1" && pwd)
-src=$(cd "$2" && pwd)
-virelle="$build/virelle"
-tmp=$(mktemp -d)
-. "$src/tests/e2e/net/common.sh"
-trap 'stop_servers; rm -rf "$tmp"' EXIT
+. "$2/tests/e2e/net/common.sh" "$1" "$2"
 
 start_server port "$tmp/port" python3 "$src/tests/e2e/net/testserver.py" --port-file "$tmp/port"
 long=$(printf 'a%.0s' $(seq 1 254))
@@ -59,6 +54,8 @@ end
 [httppost url="$u/form" key0="a" file0="absent.txt" key1="b" varname_code="t.c" varname_data="t.d"]
 [debugprint data="\$t.d"]
 [httppost url="$u/form" key0="pass" value0="hunter2" varname_code="t.c" varname_data="t.secret"]
+[httpget url="$u/reset" varname_code="t.c" varname_data="t.d"]
+[debugprint data="\$t.c"]
 [calllua function="tick_on"]
 [httpget url="$u/silent?s=2" varname_code="t.late" varname_data="t.lated" label="late"]
 [debugprint data="\$t.late"]
@@ -95,6 +92,7 @@ debugprint type=application/x-www-form-urlencoded;body=name=taro
 debugprint type=multipart/form-data; boundary=BOUNDARY;part=a:-:1;part=up:upload.txt:file to upload;
 debugprint type=application/x-www-form-urlencoded;body=a=1
 debugprint type=application/x-www-form-urlencoded;body=
+debugprint -3
 debugprint 0
 debugprint -3
 debugprint 0

@@ -3,12 +3,7 @@
 # servers' certificates; SSL_CERT_FILE hands it to the engine. The chain, the
 # host name (an IP address here) and redirects between http and https are checked.
 set -u
-build=$(cd "$1" && pwd)
-src=$(cd "$2" && pwd)
-virelle="$build/virelle"
-tmp=$(mktemp -d)
-. "$src/tests/e2e/net/common.sh"
-trap 'stop_servers; rm -rf "$tmp"' EXIT
+. "$2/tests/e2e/net/common.sh" "$1" "$2"
 
 cd "$tmp"
 key() { openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:prime256v1 -out "$1" 2>/dev/null; }

@@ -2,12 +2,7 @@
 # unison against tools/unison-server: upload, equal times, download, a refused
 # password and a server that is not there; passwords stay out of the log.
 set -u
-build=$(cd "$1" && pwd)
-src=$(cd "$2" && pwd)
-virelle="$build/virelle"
-tmp=$(mktemp -d)
-. "$src/tests/e2e/net/common.sh"
-trap 'stop_servers; rm -rf "$tmp"' EXIT
+. "$2/tests/e2e/net/common.sh" "$1" "$2"
 
 server="$src/tools/unison-server/unison-server.py"
 python3 "$server" --add-user "$tmp/users" alice 's3cret&pw'

@@ -1,4 +1,11 @@
-# Helpers for the network tests: start a Python server on 127.0.0.1 and wait for its port.
+# Helpers for the network tests, sourced with the build and source folders:
+# sets build, src, virelle and a temporary folder tmp (removed at exit, with every
+# server started); start a Python server on 127.0.0.1 and wait for its port.
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+virelle="$build/virelle"
+tmp=$(mktemp -d)
+trap 'stop_servers; rm -rf "$tmp"' EXIT
 # start_server PORTVAR PORTFILE COMMAND...  (the server is stopped when the test exits)
 server_pids=()
 stop_servers() { for p in "${server_pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; }

@@ -12,6 +12,7 @@ port (written to --port-file), optionally over TLS with --tls CERT KEY.
   GET  /headers      the request's header lines as the body
   GET  /big?n=N      N bytes (i*7 mod 251), Content-Length
   GET  /silent       accepts and says nothing
+  GET  /reset        part of a body, then a connection reset
   POST /form         "type=<content type>;" then "body=<body>" (urlencoded) or, for
                      multipart, "part=<name>:<filename or ->:<bytes>;" per part
 """
@@ -20,7 +21,9 @@ import email.parser
 import email.policy
 import http.server
 import os
+import socket
 import ssl
+import struct
 import time
 import urllib.parse
 
@@ -78,6 +81,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 piece = PATTERN[: min(len(PATTERN), n - sent)]
                 self.wfile.write(piece)
                 sent += len(piece)
+            return None
+        if url.path == "/reset":
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\npartial")
+            self.wfile.flush()
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.connection.close()
+            self.close_connection = True
             return None
         if url.path == "/silent":
             time.sleep(float(query.get("s", "20")))

@@ -202,6 +202,25 @@ TEST_F(HttpDownload, WritesTheBodyAndDeletesAFailedOne) {
   }
 }
 
+TEST(HttpResponse, ManyTinyChunks) {
+  std::string chunks, expected;
+  for (int i = 0; i < 10000; ++i) {
+    char c = static_cast<char>('a' + i % 26);
+    chunks += std::string("1\r\n") + c + "\r\n";
+    expected += c;
+  }
+  CScriptedServer server([&](const std::string&) {
+    return Reply({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", chunks.substr(0, 30001),
+                  chunks.substr(30001) + "0\r\n\r\n"});
+  });
+  CHttpSocket http("127.0.0.1", server.Port());
+  http.SetNonBlocking(true);
+  ASSERT_FALSE(http.Get("/"));
+  auto out = server.Run(http);
+  ASSERT_TRUE(out.complete) << http.GetFailureStep();
+  EXPECT_TRUE(Text(out.body) == expected);
+}
+
 TEST(HttpResponse, InMemoryBodyOverManyReceives) {
   std::string body(5 << 20, 'q');
   body[12345] = '!';
