@@ -8,10 +8,14 @@
 #include <optional>
 // GCC 12 with sanitizers at -O1 warns of uninitialised members deep inside
 // <regex> (a false positive); the warning stays on everywhere else.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 #pragma GCC diagnostic pop
+#else
+#include <regex>
+#endif
 #include <string>
 #include <string_view>
 
