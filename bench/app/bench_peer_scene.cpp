@@ -42,6 +42,10 @@ fs::path PeersCopy() {
   copy = fs::temp_directory_path() / ("virelle-bench-peers-" + std::to_string(::getpid()));
   std::error_code error;
   fs::remove_all(copy, error);
+  std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(copy, ignored);
+  });
   fs::copy(fs::path(VIRELLE_SOURCE_DIR) / ".." / "shared" / "peers", copy, fs::copy_options::recursive, error);
   if (error) return copy;
   for (const auto& entry : fs::recursive_directory_iterator(copy)) {

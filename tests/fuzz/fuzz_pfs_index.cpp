@@ -27,6 +27,11 @@ void WriteArchive(const std::string& bytes) {
         std::filesystem::temp_directory_path() / ("virelle-fuzz-pfs-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
+    static const std::filesystem::path removed = dir;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(removed, ignored);
+    });
     ready = true;
   }
   std::FILE* out = std::fopen("fuzz.pfs", "wb");
