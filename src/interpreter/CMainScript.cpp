@@ -715,9 +715,11 @@ bool CMainScript::HandleRclick() {
   std::string loaded = script;
   bool inScript = !Load(loaded) && m_caret.file == loaded;
   if (inScript) return false;
+  const bool stackFull = m_callStack.size() >= kMaxCallDepth;  // Call logs that itself
   if (Call(script, "")) {
     // Without a right-click script the wait goes on as if the role had not
     // been pushed: going round again would call it again in the same frame.
+    if (stackFull) return false;
     const CScriptBlockArray* blocks = Blocks(m_caret.file);
     const int at = m_caret.index - 1;  // the waiting block
     const int line = blocks && at >= 0 && std::size_t(at) < blocks->size() ? blocks->LineAt(std::size_t(at)) : 0;
